@@ -14,4 +14,6 @@ const NumberFormatter& sharedNumberFormatter() {
 
 std::string byteCountText(std::int64_t bytes) { return sharedByteCountFormatter().string(bytes); }
 
+std::string groupedNumber(std::int64_t count) { return sharedNumberFormatter().stringOrPlainDigits(count); }
+
 }  // namespace sorvel

@@ -15,5 +15,7 @@ const NumberFormatter& sharedNumberFormatter();
 
 // The shared byte-count formatter's text for a count of bytes.
 std::string byteCountText(std::int64_t bytes);
+// A count a person reads, with the locale's grouping ("1,000"), or plain digits where there is none.
+std::string groupedNumber(std::int64_t count);
 
 }  // namespace sorvel

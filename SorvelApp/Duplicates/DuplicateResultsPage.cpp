@@ -70,8 +70,9 @@ void DuplicateResultsPage::holdScreenHeader(QWidget* header) {
 void DuplicateResultsPage::refreshGroups() {
     const std::vector<DuplicateGroup>& groups = controller_.groups();
     title_->setText(qs(DuplicateResults::headerTitle(groups)));
-    subtitle_->setText(qs(DuplicateResults::headerSubtitle(controller_.scopeName(), controller_.filesChecked(),
-                                                           controller_.skippedCount(), groups.size())));
+    subtitle_->setText(
+        qs(DuplicateResults::headerSubtitle(controller_.scopeName(), controller_.filesChecked(),
+                                            controller_.skippedCount(), controller_.unreadableCount(), groups.size())));
     const bool any = !groups.empty();
     filterRow_->setVisible(any);
     toggle_->setVisible(any);

@@ -48,11 +48,13 @@ DuplicateStartCard::DuplicateStartCard(DuplicatesScreenController& controller, Q
         QString(),
         TextStyle{.size = 13, .weight = FontWeight::semibold, .truncates = true, .truncationMode = Qt::ElideMiddle});
     auto* scannedDetail = new Text(QStringLiteral("Compare it for copies without scanning again."),
-                                   TextStyle{.size = 12, .color = SorvelPalette::inkMuted});
+                                   TextStyle{.size = 12, .color = SorvelPalette::inkMuted, .wraps = true});
     compare_ = new SorvelPillButton(QString(), true, true);
+    // The button keeps its whole title; the words beside it wrap instead.
+    compare_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(compare_, &QAbstractButton::clicked, this, [this] { controller_.compareCurrentScan(); });
     auto* scannedRow =
-        HStack(Qt::AlignVCenter, 12, {VStack(Qt::AlignLeft, 2, {scannedTitle_, scannedDetail}), compare_});
+        HStack(Qt::AlignVCenter, 12, {fillWidth(VStack(Qt::AlignLeft, 2, {scannedTitle_, scannedDetail})), compare_});
     scannedRow->padding(Edges{12, 16, 12, 16})->background(SorvelPalette::fill, Shape::rounded(14));
     scannedRow_ = scannedRow;
 

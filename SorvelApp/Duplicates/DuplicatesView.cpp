@@ -121,7 +121,7 @@ DuplicatesView::DuplicatesView(Services services, QWidget* parent)
                      duplicates.comparesAfterScan, duplicates.serviceMessage, services_.cleanup.busy,
                      controller.similarMode, [this] { refresh(); });
     Observe::changes(this, duplicates.duplicates, duplicates.duplicateFilesChecked, duplicates.duplicateSkippedCount,
-                     controller.filter, [this] {
+                     duplicates.duplicateUnreadableCount, controller.filter, [this] {
                          results_->refreshGroups();
                          refreshSelection();
                      });

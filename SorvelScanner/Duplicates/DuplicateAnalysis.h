@@ -10,10 +10,12 @@ namespace sorvel {
 
 struct DuplicateAnalysis {
     std::vector<DuplicateGroup> groups;
-    // Distinct paths left out because they could not be opened, read or verified.
+    // Distinct paths left out because they changed or went since the scan.
     int64_t skippedCount = 0;
     // Regular files of the tree that were looked at.
     int64_t filesChecked = 0;
+    // Distinct paths left out because, still as scanned, they could not be opened or read.
+    int64_t unreadableCount = 0;
 
     bool operator==(const DuplicateAnalysis&) const = default;
 };

@@ -125,16 +125,20 @@ DuplicateAnalysis analyze(const NodeStore& store, const std::vector<std::string>
 
     std::vector<DuplicateGroup> groups;
     std::unordered_set<std::string> skipped;
+    std::unordered_set<std::string> unreadable;
     for (auto& outcome : outcomes) {
         for (auto& group : outcome.groups) groups.push_back(std::move(group));
         for (auto& path : outcome.skipped) skipped.insert(std::move(path));
+        for (auto& path : outcome.unreadable) unreadable.insert(std::move(path));
     }
+    // A path is counted once: a change seen at any step outweighs a failed read.
+    for (const std::string& path : skipped) unreadable.erase(path);
     reporter.send();
 
     std::stable_sort(groups.begin(), groups.end(), [](const DuplicateGroup& a, const DuplicateGroup& b) {
         return a.keeper().identity.size > b.keeper().identity.size;
     });
-    return DuplicateAnalysis{std::move(groups), int64_t(skipped.size()), filesChecked};
+    return DuplicateAnalysis{std::move(groups), int64_t(skipped.size()), filesChecked, int64_t(unreadable.size())};
 }
 
 std::vector<DuplicateGroup> find(const NodeStore& store, const std::vector<std::string>& exclusions,

@@ -17,9 +17,23 @@ namespace sorvel::DuplicateFinder {
 
 namespace {
 
-// Byte-verifies one digest bucket into groups, recording what fails in `skipped`.
-void confirm(DigestBucket& bucket, const std::stop_token& stop, Buffers& buffers, std::vector<DuplicateGroup>& groups,
-             std::vector<std::string>& skipped) {
+// Whether the file at the path still is the one the scan recorded.
+bool unchanged(const DuplicateFile& file) {
+    try {
+        return VerifiedFile::identityAt(file.url) == file.identity;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// A file left out of the analysis, under its reason: one that still is what the scan recorded could not be read,
+// any other changed or went since the scan.
+void leaveOut(const DuplicateFile& file, BucketOutcome& outcome) {
+    (unchanged(file) ? outcome.unreadable : outcome.skipped).push_back(file.url.path);
+}
+
+// Byte-verifies one digest bucket into groups, recording what fails in the outcome.
+void confirm(DigestBucket& bucket, const std::stop_token& stop, Buffers& buffers, BucketOutcome& outcome) {
     std::vector<std::pair<std::string, DuplicateFile>> keyed;
     keyed.reserve(bucket.files.size());
     for (auto& file : bucket.files) keyed.emplace_back(UnicodeText::nfc(file.url.path), std::move(file));
@@ -35,19 +49,19 @@ void confirm(DigestBucket& bucket, const std::stop_token& stop, Buffers& buffers
         std::vector<DuplicateFile> rest(std::make_move_iterator(remaining.begin() + 1),
                                         std::make_move_iterator(remaining.end()));
         remaining.clear();
-        bool referenceUnchanged = false;
-        try {
-            referenceUnchanged = VerifiedFile::identityAt(reference.url) == reference.identity;
-        } catch (const CancellationError&) {
-            throw;
-        } catch (const std::exception&) {}
-        if (!referenceUnchanged) {
-            skipped.push_back(reference.url.path);
+        if (!unchanged(reference)) {
+            outcome.skipped.push_back(reference.url.path);
             remaining = std::move(rest);
             continue;
         }
         std::vector<DuplicateFile> group{reference};
+        // A comparison fails for either file: the one that changed is the one left out.
+        bool referenceChanged = false;
         for (auto& other : rest) {
+            if (referenceChanged) {
+                remaining.push_back(std::move(other));
+                continue;
+            }
             try {
                 if (equalWith(reference, other, stop, buffers)) {
                     group.push_back(std::move(other));
@@ -57,11 +71,25 @@ void confirm(DigestBucket& bucket, const std::stop_token& stop, Buffers& buffers
             } catch (const CancellationError&) {
                 throw;
             } catch (const std::exception&) {
-                skipped.push_back(other.url.path);
+                referenceChanged = !unchanged(reference);
+                if (referenceChanged)
+                    remaining.push_back(std::move(other));
+                else
+                    leaveOut(other, outcome);
             }
         }
+        if (referenceChanged) {
+            outcome.skipped.push_back(reference.url.path);
+            remaining.insert(remaining.end(), std::make_move_iterator(group.begin() + 1),
+                             std::make_move_iterator(group.end()));
+            std::stable_sort(remaining.begin(), remaining.end(), [](const DuplicateFile& a, const DuplicateFile& b) {
+                return UnicodeText::nfc(a.url.path) < UnicodeText::nfc(b.url.path);
+            });
+            continue;
+        }
         if (group.size() >= 2) {
-            groups.push_back(DuplicateGroup{bucket.digest + reference.url.path, rankedForKeeping(std::move(group))});
+            outcome.groups.push_back(
+                DuplicateGroup{bucket.digest + reference.url.path, rankedForKeeping(std::move(group))});
         }
     }
 }
@@ -89,7 +117,7 @@ void HashingWorker::readFirstBlock(const NodeStore& store, const Candidate& cand
     } catch (const CancellationError&) {
         throw;
     } catch (const std::exception&) {
-        outcome.skipped.push_back(file.url.path);
+        leaveOut(file, outcome);
         block.failed = true;
         finish(block.counted, size);
     }
@@ -126,7 +154,7 @@ void HashingWorker::hashBucket(const NodeStore& store, std::span<const Candidate
         } catch (const CancellationError&) {
             throw;
         } catch (const std::exception&) {
-            outcome.skipped.push_back(file.url.path);
+            leaveOut(file, outcome);
         }
         finish(block.counted, size);
         if (digest.empty()) continue;
@@ -143,11 +171,11 @@ void HashingWorker::hashBucket(const NodeStore& store, std::span<const Candidate
                 verifyUnchangedAfterHashing(file);
                 return false;
             } catch (const std::exception&) {
-                outcome.skipped.push_back(file.url.path);
+                leaveOut(file, outcome);
                 return true;
             }
         });
-        if (bucket.files.size() >= 2) confirm(bucket, stop_, buffers_, outcome.groups, outcome.skipped);
+        if (bucket.files.size() >= 2) confirm(bucket, stop_, buffers_, outcome);
     }
 }
 
@@ -169,7 +197,7 @@ void HashingWorker::compareSideBySide(const NodeStore& store, int64_t size, std:
     if (reports_) reporter_.throttled();
 
     const auto leave = [&](SideBySideReader& reader, bool skip) {
-        if (skip) outcome.skipped.push_back(reader.file.url.path);
+        if (skip) leaveOut(reader.file, outcome);
         reader.fd.reset();
         finish(*reader.counted, size);
     };
@@ -211,7 +239,7 @@ void HashingWorker::compareSideBySide(const NodeStore& store, int64_t size, std:
                 created.push_back(verifyUnchangedAfterHashing(reader->file));
                 group.push_back(reader->file);
             } catch (const std::exception&) {
-                outcome.skipped.push_back(reader->file.url.path);
+                leaveOut(reader->file, outcome);
             }
             finish(*reader->counted, size);
         }

@@ -33,13 +33,15 @@ using Candidate = std::pair<int64_t, NodeID>;
 struct FirstBlock {
     std::size_t key = 0;
     int64_t counted = 0;  // bytes reported as compared so far
-    bool failed = false;  // left out, counted as skipped
+    bool failed = false;  // left out, counted under its reason
 };
 
-// What the first blocks or one size bucket gave: the paths that had to be left out and, for a bucket, its groups.
+// What the first blocks or one size bucket gave: the paths that had to be left out, by reason, and, for a bucket,
+// its groups.
 struct BucketOutcome {
     std::vector<DuplicateGroup> groups;
-    std::vector<std::string> skipped;
+    std::vector<std::string> skipped;  // changed or went since the scan
+    std::vector<std::string> unreadable;  // still as scanned, but could not be opened or read
 };
 
 // One of a few files read side by side: its chunk buffer and the bytes of it read last.

@@ -71,7 +71,7 @@ std::vector<ComponentRow> componentRows(const std::vector<AppComponent>& compone
 }
 
 std::string componentsCount(std::size_t selected, bool hasHandoff) {
-    return hasHandoff ? "Managed by vendor" : std::to_string(selected) + " selected";
+    return hasHandoff ? "Managed by vendor" : groupedNumber(selected) + " selected";
 }
 
 bool showsAdministratorCard(const std::vector<AppComponent>& components) {
@@ -135,15 +135,15 @@ std::string vendorCheckTitle(VendorUninstallResult result, bool checking) {
 
 std::string bulkStatus(bool measuring, std::size_t apps, std::int64_t bytes) {
     if (measuring) return "Checking selected apps…";
-    return std::to_string(apps) + " " + plural(apps) + " selected · " + sharedByteCountFormatter().string(bytes);
+    return groupedNumber(apps) + " " + plural(apps) + " selected · " + sharedByteCountFormatter().string(bytes);
 }
 
 std::string bulkButtonTitle(std::size_t apps) {
-    return "Uninstall " + std::to_string(apps) + " " + plural(apps) + " permanently";
+    return "Uninstall " + groupedNumber(apps) + " " + plural(apps) + " permanently";
 }
 
 std::string bulkProgressLine(std::size_t index, std::size_t total, std::string_view appName) {
-    return "App " + std::to_string(index + 1) + " of " + std::to_string(total) + " · " + std::string(appName);
+    return "App " + groupedNumber(index + 1) + " of " + groupedNumber(total) + " · " + std::string(appName);
 }
 
 }  // namespace sorvel::ApplicationDetail

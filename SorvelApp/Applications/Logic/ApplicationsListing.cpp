@@ -63,7 +63,7 @@ std::string sizeText(const std::optional<std::int64_t>& bytes) {
     return bytes ? sharedByteCountFormatter().string(*bytes) : std::string("…");
 }
 
-std::string countText(std::size_t count) { return std::to_string(count) + (count == 1 ? " app" : " apps"); }
+std::string countText(std::size_t count) { return groupedNumber(count) + (count == 1 ? " app" : " apps"); }
 
 std::string emptyText(bool refreshing) { return refreshing ? "Reading application folders…" : "No matching apps."; }
 
@@ -84,7 +84,7 @@ LeftoversSummary leftoversSummary(std::size_t removedApps, std::int64_t totalByt
     const bool found = checked && removedApps > 0;
     if (checked && !loading && !measuring) {
         if (removedApps == 0) return {"Nothing left behind", false};
-        return {std::to_string(removedApps) + " removed " + (removedApps == 1 ? "app" : "apps") + " · " +
+        return {groupedNumber(removedApps) + " removed " + (removedApps == 1 ? "app" : "apps") + " · " +
                     sharedByteCountFormatter().string(totalBytes),
                 found};
     }

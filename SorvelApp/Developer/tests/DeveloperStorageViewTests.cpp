@@ -61,6 +61,8 @@ TEST(DeveloperStorageView, FromTheStartScreenThroughAScanToTheLists) {
     // The tab counts every card it lists: five tools with findings and Homebrew with only its command.
     EXPECT_TRUE(shows(&view, QStringLiteral("Homebrew")));
     EXPECT_NE(button(&view, QStringLiteral("By tool \u00B7 6")), nullptr);
+    // The header's count of tools is the tab's.
+    EXPECT_TRUE(shows(&view, qs(DeveloperRules::countsLine(result, 6, std::chrono::system_clock::now()))));
     // The pip cache starts selected: the bar counts it.
     EXPECT_TRUE(shows(&view, qs(DeveloperRules::selectionSummary(view.controller().selectedFindings()))));
     EXPECT_EQ(view.controller().selectedFindings().size(), 1u);

@@ -65,11 +65,12 @@ std::string headerTitle(const std::vector<DuplicateGroup>& groups) {
 }
 
 std::string headerSubtitle(const std::string& scopeName, std::int64_t filesChecked, std::int64_t skippedCount,
-                           std::size_t groupCount) {
+                           std::int64_t unreadableCount, std::size_t groupCount) {
     std::string text = "Scanned " + scopeName + " · " + DuplicatesTexts::count(filesChecked) + " files · " +
                        (groupCount > 0 ? "nothing changed yet" : "every file is one of a kind");
     if (skippedCount > 0)
         text += " · " + DuplicatesTexts::count(skippedCount) + " skipped because they changed after the scan";
+    if (unreadableCount > 0) text += " · " + DuplicatesTexts::count(unreadableCount) + " couldn\u2019t be read";
     return text;
 }
 

@@ -28,8 +28,9 @@ std::vector<std::size_t> visibleGroups(const std::vector<DuplicateGroup>& groups
 
 std::int64_t extraBytes(const std::vector<DuplicateGroup>& groups);
 std::string headerTitle(const std::vector<DuplicateGroup>& groups);
+// Files left out are counted by reason: changed since the scan, or could not be read.
 std::string headerSubtitle(const std::string& scopeName, std::int64_t filesChecked, std::int64_t skippedCount,
-                           std::size_t groupCount);
+                           std::int64_t unreadableCount, std::size_t groupCount);
 
 // Selection: paths of extra copies; a keeper's path never counts.
 using Selection = std::set<std::string>;

@@ -82,6 +82,10 @@ std::int64_t DuplicatesScreenController::skippedCount() const {
     return services_.duplicates.duplicateSkippedCount.get();
 }
 
+std::int64_t DuplicatesScreenController::unreadableCount() const {
+    return services_.duplicates.duplicateUnreadableCount.get();
+}
+
 void DuplicatesScreenController::setSimilarMode(bool on) {
     if (isBusy()) return;
     similarMode = on;

@@ -64,6 +64,7 @@ public:
     std::vector<std::size_t> visibleGroups() const;
     std::int64_t filesChecked() const;
     std::int64_t skippedCount() const;
+    std::int64_t unreadableCount() const;
     std::string homePath() const;
     // A tree is there to compare and no scan runs.
     bool hasScannedTree() const;

@@ -280,6 +280,32 @@ TEST_F(DuplicatesViewTest, AssistiveTechnologiesReadEachCardsParts) {
     EXPECT_TRUE(box->state().checked);
 }
 
+// A scanned folder offers its comparison: the button keeps its whole title, its words wrap beside it, and the card
+// stays within the screen, at the narrowest and a wide window, standard and larger text.
+TEST_F(DuplicatesViewTest, TheCompareButtonKeepsItsTitleWholeAtEveryWidthAndTextSize) {
+    makeView();
+    scan();
+    test::processEvents();
+    for (const int window : {1040, 1400}) {
+        for (const double scale : {1.0, 1.3}) {
+            SCOPED_TRACE(std::to_string(window) + " at " + std::to_string(scale));
+            Environment::setTextScale(view.get(), scale);
+            view->setWindowWidth(window);
+            view->resize(window - 216, 820);
+            test::processEvents();
+            DuplicateStartCard* card = view->startCard();
+            ASSERT_TRUE(card->scannedRow()->isVisibleTo(view.get()));
+            const SorvelPillButton* compare = card->compareButton();
+            EXPECT_GE(compare->width(), compare->sizeHint().width()) << compare->text().toStdString();
+            EXPECT_LE(compare->mapTo(view.get(), QPoint(compare->width(), 0)).x(), view->width());
+            for (const Text* text : card->scannedRow()->findChildren<Text*>()) {
+                if (!text->style().wraps) continue;
+                EXPECT_GE(text->height(), text->heightForWidth(text->width())) << text->text().toStdString();
+            }
+        }
+    }
+}
+
 void DuplicatesViewTest::photographSearch(double width) {
     const QString size = DuplicatesTexts::isWide(width) ? QStringLiteral("wide") : QStringLiteral("narrow");
     makeView(width);

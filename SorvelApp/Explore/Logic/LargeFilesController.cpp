@@ -1,5 +1,7 @@
 #include "SorvelApp/Explore/Logic/LargeFilesController.h"
 
+#include "platform/SharedFormatters.h"
+
 #include "SorvelApp/Explore/Logic/ExploreText.h"
 #include "SorvelScanner/Cleanup/CleanupEngine.h"
 #include "SorvelScanner/LargeFiles/LargeFileFinder.h"
@@ -137,21 +139,21 @@ std::int64_t totalBytes(const std::vector<LargeFileCandidate>& files) {
 }  // namespace
 
 std::string LargeFilesController::summaryText() const {
-    return std::to_string(selected_.size()) + " of " + std::to_string(files_.size()) + " selected · " +
+    return groupedNumber(selected_.size()) + " of " + groupedNumber(files_.size()) + " selected · " +
            ExploreText::bytes(totalBytes(selectedCandidates()));
 }
 
 std::string LargeFilesController::deleteTitle() const {
     if (selected_.empty()) return "Delete permanently…";
-    return "Delete " + std::to_string(selected_.size()) + " permanently…";
+    return "Delete " + groupedNumber(selected_.size()) + " permanently…";
 }
 
 std::string LargeFilesController::dialogTitle(const std::vector<LargeFileCandidate>& files) {
-    return "Permanently delete " + std::to_string(files.size()) + (files.size() == 1 ? " file?" : " files?");
+    return "Permanently delete " + groupedNumber(files.size()) + (files.size() == 1 ? " file?" : " files?");
 }
 
 std::string LargeFilesController::dialogSummary(const std::vector<LargeFileCandidate>& files) {
-    return std::to_string(files.size()) + " selected · " + ExploreText::bytes(totalBytes(files));
+    return groupedNumber(files.size()) + " selected · " + ExploreText::bytes(totalBytes(files));
 }
 
 std::vector<CleanupRequest> LargeFilesController::cleanupRequests(const std::vector<LargeFileCandidate>& files) {

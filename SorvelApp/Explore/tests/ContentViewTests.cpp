@@ -134,8 +134,11 @@ TEST_F(ExploreScreen, TheModePickerKeepsItsTitlesWholeAtLargerText) {
             EXPECT_GE(segment->width(), segment->sizeHint().width()) << segment->title().toStdString();
         const QRect search(view.searchField()->mapTo(&view, QPoint(0, 0)), view.searchField()->size());
         EXPECT_LE(search.right(), view.inspectorColumn()->mapTo(&view, QPoint(0, 0)).x());
-        for (const QComboBox* picker : {view.colorByPicker(), view.sizePicker()})
-            EXPECT_GE(picker->width(), picker->minimumSizeHint().width()) << picker->currentText().toStdString();
+        for (const QComboBox* picker : {view.colorByPicker(), view.sizePicker()}) {
+            // Wide enough for its widest choice, the stock picker's hint, not only for its cut minimum.
+            EXPECT_GE(picker->width(), picker->sizeHint().width()) << picker->currentText().toStdString();
+            EXPECT_LE(picker->mapTo(&view, QPoint(picker->width(), 0)).x(), view.width());
+        }
         ASSERT_NE(view.inspector(), nullptr);
         EXPECT_EQ(view.inspectorColumn()->width(), window == 1280 ? 241 : 215);
         const auto* scroll = view.inspector()->findChild<QScrollArea*>();

@@ -90,8 +90,9 @@ void CleanupReviewSummary::update(const CleanupReviewModel& shown, QVBoxLayout* 
                             {.size = 21, .weight = FontWeight::semibold, .design = FontDesign::monospaced});
         count_ = reviewText(shown.summaryCountLine(), {.size = 10, .color = SorvelPalette::inkMuted});
         Box* totals = VStack(Qt::AlignLeft, 3, {total_, count_});
+        // Its lines wrap further where the page is narrow, rather than push the panel past the window.
         auto* note = reviewText(CleanupReviewModel::summaryNote,
-                                {.size = 10, .color = SorvelPalette::inkMuted, .lineSpacing = 4});
+                                {.size = 10, .color = SorvelPalette::inkMuted, .wraps = true, .lineSpacing = 4});
         Box* row = HStack(Qt::AlignVCenter, 12, {icon, totals, Spacer{}, note});
         row->padding(Edges::symmetric(20, 13));
         replaceSlotContent(slot, row);
@@ -131,7 +132,7 @@ void CleanupReviewFooter::update(const CleanupReviewModel& shown, const CleanupR
                                  QObject* context, const std::function<void()>& clear,
                                  const std::function<void()>& clean) {
     if (!clean_) {
-        summary_ = reviewText(shown.footerSummary(), {.size = 13, .weight = FontWeight::semibold});
+        summary_ = reviewText(shown.footerSummary(), {.size = 13, .weight = FontWeight::semibold, .wraps = true});
         hint_ = reviewText(shown.footerHint(), {.size = 10, .color = SorvelPalette::inkMuted, .wraps = true});
         Box* texts = VStack(Qt::AlignLeft, 5, {summary_, hint_});
         clear_ = reviewLink("Clear", true, clear);

@@ -1,5 +1,7 @@
 #include "SorvelApp/Home/Review/CleanupReviewView.h"
 
+#include "platform/SharedFormatters.h"
+
 #include "SorvelApp/DesignSystem/SorvelCheckBox.h"
 #include "SorvelApp/DesignSystem/SorvelPicker.h"
 #include "SorvelApp/DesignSystem/SorvelDivider.h"
@@ -96,7 +98,9 @@ CleanupReviewView::CleanupReviewView(Callbacks callbacks, QWidget* parent)
     sort_->addItem(QStringLiteral("Largest first"), false);
     sort_->addItem(QStringLiteral("Name A–Z"), true);
     sort_->setAccessibleName(QStringLiteral("Sort locations"));
-    sort_->setFixedWidth(125);
+    // 125 wide, wider where its choices need it at a larger text size.
+    sort_->setMinimumWidth(125);
+    sort_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(sort_, &QComboBox::activated, this, [this](int index) {
         state_.sortByName = sort_->itemData(index).toBool();
         render();
@@ -209,7 +213,7 @@ QWidget* CleanupReviewView::segments(const CleanupReviewModel& shown) {
         Box* face =
             HStack(Qt::AlignVCenter, 8,
                    {reviewText(segment.title, {.size = 11, .weight = weight, .color = color}),
-                    reviewText(std::to_string(segment.count),
+                    reviewText(groupedNumber(segment.count),
                                {.size = 10, .weight = weight, .design = FontDesign::monospaced, .color = color})});
         face->padding(Edges::symmetric(11, 7));
         if (segment.selected) face->background(SorvelPalette::violetTint, Shape::rounded(7));
@@ -348,7 +352,8 @@ QWidget* CleanupReviewView::rowContainer(const JunkCandidate& candidate, const C
                                        .weight = FontWeight::semibold,
                                        .design = FontDesign::monospaced,
                                        .alignment = Qt::AlignRight | Qt::AlignVCenter});
-    size->setFixedWidth(78);
+    size->setMinimumWidth(78);
+    size->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     auto* chevron = new SymbolView(row.expanded ? "chevron.down" : "chevron.right", 11, SorvelPalette::inkMuted);
     auto* disclosure = new PlainButton(HStack(Qt::AlignCenter, 0, {chevron}));
     fixedSize(disclosure, 22, 26);

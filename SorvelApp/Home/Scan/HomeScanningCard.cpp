@@ -27,8 +27,9 @@ public:
     StatusCell(const HomeStepCell& cell, bool still) : Box(Axis::horizontal, Qt::AlignVCenter, 12), still_(still) {
         icon_ = new HomeStepIcon(cell.state, still);
         Accessibility::setHidden(icon_);
-        title_ = new Text(QString(), {.size = 13, .weight = FontWeight::semibold});
-        subtitle_ = new Text(QString(), {.size = 11, .color = SorvelPalette::inkMuted});
+        // The words wrap rather than widen the cell past its column at a larger text size.
+        title_ = new Text(QString(), {.size = 13, .weight = FontWeight::semibold, .wraps = true});
+        subtitle_ = new Text(QString(), {.size = 11, .color = SorvelPalette::inkMuted, .wraps = true});
         bytes_ = new Text(QString(), {.size = 13, .weight = FontWeight::semibold});
         add(icon_);
         add(fillWidth(VStack(Qt::AlignLeft, 2, {title_, subtitle_})));

@@ -331,9 +331,9 @@ TEST(HomeCards, TheHeroLeavesTheMascotOutWhenNarrow) {
 }
 
 // The scanning card's words show whole, or wrap with the height their lines need, at the narrowest and a wide
-// window, at the standard and larger text sizes.
+// window, at the standard and larger text sizes, and the card stays within the screen.
 TEST(HomeCards, TheScanningCardKeepsItsWordsWholeAtEveryWidthAndTextSize) {
-    for (const int width : {820, 1380}) {
+    for (const int width : {820, 1160, 1380}) {
         for (const double scale : {1.0, 1.3}) {
             SCOPED_TRACE(std::to_string(width) + " at " + std::to_string(scale));
             ViewHarness h;
@@ -346,6 +346,9 @@ TEST(HomeCards, TheScanningCardKeepsItsWordsWholeAtEveryWidthAndTextSize) {
             for (auto* each : h.content()->findChildren<HomeScanningCard*>())
                 if (each->isVisibleTo(h.content())) card = each;
             ASSERT_NE(card, nullptr);
+            EXPECT_LE(card->mapTo(h.view.get(), QPoint(card->width(), 0)).x(), width);
+            for (const QWidget* cell : card->findChildren<QWidget*>(QStringLiteral("home-step-cell")))
+                EXPECT_LE(cell->mapTo(h.view.get(), QPoint(cell->width(), 0)).x(), width);
             int texts = 0;
             for (const Text* text : card->findChildren<Text*>()) {
                 if (!text->isVisibleTo(card) || text->text().isEmpty()) continue;

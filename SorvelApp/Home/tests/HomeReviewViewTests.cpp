@@ -106,6 +106,46 @@ TEST(HomeReviewList, ARealScanIsListedWithItsSummaryAndEveryReadyLocationChosen)
     EXPECT_TRUE(showsText(review, "Permanently deletes selected files. Cannot be undone."));
 }
 
+// At the narrowest window and a wide one, standard and larger text, the page stays within the screen: every word
+// shows whole on its line or wraps with the height its lines need, none past the page's right edge.
+TEST(HomeReviewList, ThePageKeepsItsWordsWholeWithinTheScreenAtEveryWidthAndTextSize) {
+    for (const int width : {820, 1380}) {
+        for (const double scale : {1.0, 1.3}) {
+            SCOPED_TRACE(std::to_string(width) + " at " + std::to_string(scale));
+            ScannedHome h;
+            Environment::setTextScale(h.view.get(), scale);
+            h.view->resize(width, 800);
+            auto* review = h.openReview();
+            ASSERT_NE(review, nullptr);
+            // One row open shows its details too.
+            const JunkCandidate& first = *review->model().visibleCandidates().front();
+            QAbstractButton* details = findButton(review, QStringLiteral("Details for ") +
+                                                              QString::fromStdString(review->model().row(first).owner));
+            ASSERT_NE(details, nullptr);
+            details->click();
+            test::processEvents();
+            EXPECT_LE(review->mapTo(h.view.get(), QPoint(review->width(), 0)).x(), width);
+            for (const Text* text : review->findChildren<Text*>()) {
+                if (!text->isVisibleTo(review) || text->text().isEmpty()) continue;
+                const std::string shown = text->text().toStdString();
+                EXPECT_LE(text->mapTo(h.view.get(), QPoint(text->width(), 0)).x(), width) << shown;
+                if (text->style().truncates) continue;
+                EXPECT_EQ(text->displayedText(), text->text()) << shown;
+                if (text->style().wraps)
+                    EXPECT_GE(text->height(), text->heightForWidth(text->width())) << shown;
+                else
+                    EXPECT_GE(text->width(), text->sizeHint().width()) << shown;
+            }
+            for (const QAbstractButton* button : review->findChildren<QAbstractButton*>()) {
+                if (!button->isVisibleTo(review) || button->text().isEmpty()) continue;
+                EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
+                EXPECT_LE(button->mapTo(h.view.get(), QPoint(button->width(), 0)).x(), width)
+                    << button->text().toStdString();
+            }
+        }
+    }
+}
+
 TEST(HomeReviewList, ATickShowsInItsOwnRowAndTheTotalsAndTicksBackAgain) {
     ScannedHome h;
     auto* review = h.openReview();

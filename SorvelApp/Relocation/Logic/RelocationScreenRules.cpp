@@ -1,5 +1,7 @@
 #include "SorvelApp/Relocation/Logic/RelocationScreenRules.h"
 
+#include "platform/SharedFormatters.h"
+
 #include "SorvelApp/Relocation/Logic/RelocationWording.h"
 
 #include <algorithm>
@@ -90,14 +92,14 @@ std::string candidateSize(const RelocationItem& item, bool hasReason) {
     return hasReason ? "" : "\u2026";
 }
 
-std::string unavailableHeader(std::size_t count) { return "Can't be moved (" + std::to_string(count) + ")"; }
+std::string unavailableHeader(std::size_t count) { return "Can't be moved (" + groupedNumber(count) + ")"; }
 
 std::string moveButtonTitle(const RelocationDrive& drive, std::size_t items) {
     std::string count;
     if (items == 1)
         count = "1 item ";
     else if (items > 1)
-        count = std::to_string(items) + " items ";
+        count = groupedNumber(items) + " items ";
     return "Move " + count + "to " + Wording::quoted(drive.name);
 }
 
@@ -106,7 +108,7 @@ MoveBar moveBar(const std::vector<RelocationItem>& items, std::int64_t selectedB
     MoveBar bar;
     bar.hasSelection = !items.empty();
     if (bar.hasSelection) {
-        bar.summary = std::to_string(items.size()) + " selected \u00B7 " + Wording::bytes(selectedBytes);
+        bar.summary = groupedNumber(items.size()) + " selected \u00B7 " + Wording::bytes(selectedBytes);
         if (drive) {
             const std::int64_t free = drive->available - selectedBytes;
             bar.shortOfSpace = free <= 0;

@@ -1,5 +1,7 @@
 #include "SorvelApp/Relocation/Logic/RelocationSheetRules.h"
 
+#include "platform/SharedFormatters.h"
+
 #include "SorvelApp/Relocation/Logic/RelocationWording.h"
 
 #include <algorithm>
@@ -23,7 +25,7 @@ namespace RelocationConfirmRules {
 Texts texts(const std::vector<RelocationConfirmItem>& items, const RelocationConfirmDrive& drive) {
     const bool one = items.size() == 1;
     Texts texts;
-    texts.subject = one ? items.front().name : std::to_string(items.size()) + " items";
+    texts.subject = one ? items.front().name : groupedNumber(items.size()) + " items";
     texts.title = "Move " + texts.subject + " to " + drive.name + "?";
     texts.detail = one ? "It keeps opening from the same place on your Mac. Nothing is removed from this Mac until you "
                          "say it works."
@@ -123,7 +125,7 @@ std::string eyebrowTitle(const RelocationTask& task) {
     }
     std::string title = "Moving to " + Wording::quoted(task.drive);
     if (!task.finished && task.names.size() > 1)
-        title += " \u00B7 " + std::to_string(task.index + 1) + " of " + std::to_string(task.names.size());
+        title += " \u00B7 " + groupedNumber(task.index + 1) + " of " + groupedNumber(task.names.size());
     return title;
 }
 
@@ -259,11 +261,11 @@ CheckOne checkOne(const RelocationMovedItem& item, bool opened) {
 
 CheckList checkList(const RelocationTask& task) {
     const auto moved = task.movedItems();
-    const auto total = std::to_string(task.outcomes.size());
+    const auto total = groupedNumber(task.outcomes.size());
     const bool allOpened =
         std::all_of(moved.begin(), moved.end(), [&](const auto& item) { return task.opened.contains(item.id); });
     return {
-        .title = (moved.size() == task.outcomes.size() ? total : std::to_string(moved.size()) + " of " + total) +
+        .title = (moved.size() == task.outcomes.size() ? total : groupedNumber(moved.size()) + " of " + total) +
                  " items are on " + task.drive,
         .freeButton = "They work \u2014 free " + Wording::bytes(movedBytes(moved)),
         .freeHelp = allOpened ? "" : "Open each moved item first.",
@@ -289,7 +291,7 @@ FreeConfirmation freeConfirmation(const RelocationTask& task) {
     FreeConfirmation confirmation;
     confirmation.dialog = {
         .title = one ? "Remove the original of " + Wording::quoted(moved.front().name) + " from this Mac?"
-                     : "Remove the originals of " + std::to_string(moved.size()) + " items from this Mac?",
+                     : "Remove the originals of " + groupedNumber(moved.size()) + " items from this Mac?",
         .summary = "About " + Wording::bytes(movedBytes(moved)) + " of originals",
         .message = "Sorvel will recheck the copies on " + Wording::quoted(task.drive) +
                    " before permanently removing the originals. They won't go to Trash, and removal cannot be "

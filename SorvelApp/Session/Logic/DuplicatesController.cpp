@@ -1,5 +1,7 @@
 #include "SorvelApp/Session/Logic/DuplicatesController.h"
 
+#include "platform/SharedFormatters.h"
+
 #include "SorvelApp/Controllers/SkippedFolders.h"
 #include "SorvelApp/Session/Logic/ScanSession.h"
 #include "SorvelApp/Telemetry/Logic/SorvelTelemetry.h"
@@ -45,6 +47,7 @@ void DuplicatesController::treeChanged(const std::shared_ptr<NodeStore>& tree) {
     duplicates.set({});
     duplicateFilesChecked = 0;
     duplicateSkippedCount = 0;
+    duplicateUnreadableCount = 0;
     clearKeepersIfIdle();
 }
 
@@ -102,11 +105,13 @@ void DuplicatesController::apply(const Uuid& analysisGeneration, const Duplicate
         duplicates = analysis.groups;
         duplicateFilesChecked = analysis.filesChecked;
         duplicateSkippedCount = analysis.skippedCount;
+        duplicateUnreadableCount = analysis.unreadableCount;
         duplicateAnalysisState = DuplicateAnalysisState::completed;
         telemetry_.finishOperation(
             analyticsOperation_, TelemetryOperationStatus::succeeded,
             {{"result_count", SorvelTelemetryProperty::number(static_cast<std::int64_t>(analysis.groups.size()))}});
-        serviceMessage = duplicateSummaryText(static_cast<std::int64_t>(analysis.groups.size()), analysis.skippedCount);
+        serviceMessage = duplicateSummaryText(static_cast<std::int64_t>(analysis.groups.size()), analysis.skippedCount,
+                                              analysis.unreadableCount);
     }
     duplicateBusy = false;
     duplicateProgress = std::nullopt;
@@ -157,14 +162,18 @@ void DuplicatesController::replaceGroup(const DuplicateGroup& group) {
     duplicates = std::move(groups);
 }
 
-std::string DuplicatesController::duplicateSummaryText(std::int64_t groupCount, std::int64_t skippedCount) {
-    std::string text = "Verified " + std::to_string(groupCount) +
+std::string DuplicatesController::duplicateSummaryText(std::int64_t groupCount, std::int64_t skippedCount,
+                                                       std::int64_t unreadableCount) {
+    std::string text = "Verified " + groupedNumber(groupCount) +
                        " duplicate groups in the selected scan. Empty files are not counted.";
     if (skippedCount != 0) {
         const bool one = skippedCount == 1;
-        text += " " + std::to_string(skippedCount) + " " + (one ? "file was" : "files were") + " skipped because " +
+        text += " " + groupedNumber(skippedCount) + " " + (one ? "file was" : "files were") + " skipped because " +
                 (one ? "it" : "they") + " changed or disappeared since the scan.";
     }
+    if (unreadableCount != 0)
+        text += " " + groupedNumber(unreadableCount) + (unreadableCount == 1 ? " file" : " files") +
+                " couldn\u2019t be read.";
     text += " Matching contents do not establish that a file is safe to remove.";
     return text;
 }

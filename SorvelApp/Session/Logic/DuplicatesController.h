@@ -55,7 +55,9 @@ public:
     Published<DuplicateAnalysisState> duplicateAnalysisState{DuplicateAnalysisState::notStarted};
     Published<std::optional<DuplicateProgress>> duplicateProgress;
     Published<std::int64_t> duplicateFilesChecked{0};
+    // Files the last analysis left out because they changed or went since the scan, and those it could not read.
     Published<std::int64_t> duplicateSkippedCount{0};
+    Published<std::int64_t> duplicateUnreadableCount{0};
     // A folder scan started for an analysis is pending.
     Published<bool> comparesAfterScan{false};
     // One line about the analysis: its summary, or why it stopped.
@@ -72,7 +74,8 @@ public:
     // A keeper change's new group in place of the group with its id; nothing when that group is gone.
     void replaceGroup(const DuplicateGroup& group);
     // The message of a completed analysis.
-    static std::string duplicateSummaryText(std::int64_t groupCount, std::int64_t skippedCount);
+    static std::string duplicateSummaryText(std::int64_t groupCount, std::int64_t skippedCount,
+                                            std::int64_t unreadableCount);
 
 private:
     void treeChanged(const std::shared_ptr<NodeStore>& tree);

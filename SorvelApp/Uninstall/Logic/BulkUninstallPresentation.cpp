@@ -30,7 +30,7 @@ Card card(const InstalledApplication& app, const std::map<std::string, AppUninst
     shown.note = note(inspection->second, app.name);
     const auto kept = selection.find(shown.path);
     const std::size_t count = kept == selection.end() ? 0 : kept->second.size();
-    shown.componentsLabel = "App & associated files · " + std::to_string(count) + " selected";
+    shown.componentsLabel = "App & associated files · " + groupedNumber(count) + " selected";
     const bool handoff = inspection->second.handoff.has_value();
     for (const auto& component : inspection->second.components) {
         ComponentRow row;

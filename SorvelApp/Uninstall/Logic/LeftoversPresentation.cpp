@@ -92,7 +92,7 @@ std::set<std::string> LeftoversPresentation::toggledGroup(const std::set<std::st
 }
 
 std::string LeftoversPresentation::selectAllLabel(std::size_t groups) {
-    return "Select all " + std::to_string(groups) + (groups == 1 ? " app" : " apps");
+    return "Select all " + groupedNumber(groups) + (groups == 1 ? " app" : " apps");
 }
 
 std::string LeftoversPresentation::groupCheckLabel(const std::string& id) { return "Select all leftovers from " + id; }
@@ -118,7 +118,7 @@ LeftoversPresentation LeftoversPresentation::make(const AppLeftoversController& 
     for (auto& group : groupsOf(controller)) {
         LeftoverGroupPresentation block;
         block.id = group.id;
-        block.subtitle = "No current owner found · " + std::to_string(group.items.size()) +
+        block.subtitle = "No current owner found · " + groupedNumber(group.items.size()) +
                          (group.items.size() == 1 ? " location" : " locations");
         block.bytes = controller.totalBytes(group.items);
         block.size = byteCountText(block.bytes);
@@ -144,12 +144,12 @@ LeftoversPresentation LeftoversPresentation::make(const AppLeftoversController& 
 
     const auto selectedItems = controller.selectedItems();
     const std::string selectedSize = byteCountText(controller.totalBytes(selectedItems));
-    const std::string selectedCount = std::to_string(selectedItems.size());
+    const std::string selectedCount = groupedNumber(selectedItems.size());
     // Sizes and the selection settle only when the measuring ends: until then the line says so, with no figure
     // that may still change.
     if (!items.empty() && !loading) {
         const std::string groups =
-            std::to_string(shown.groups.size()) + (shown.groups.size() == 1 ? " app group · " : " app groups · ");
+            groupedNumber(shown.groups.size()) + (shown.groups.size() == 1 ? " app group · " : " app groups · ");
         shown.summary = measuring ? groups + measuringSummary
                                   : groups + byteCountText(controller.totalBytes(items)) + " available · " +
                                         selectedCount + " selected · " + selectedSize + " selected";

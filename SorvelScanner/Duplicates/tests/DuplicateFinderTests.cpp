@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -232,6 +233,39 @@ TEST_F(DuplicateFinderTest, FilesThatBeginAlikeSplitIntoTheGroupsOfTheirContents
     EXPECT_TRUE(ids.contains(DuplicateFinder::digest(recorded("b1")) + folder / "b1"));
     EXPECT_TRUE(ids.contains(DuplicateFinder::digest(recorded("many/0")) + folder / "many/0"));
     EXPECT_TRUE(ids.contains(DuplicateFinder::digest(recorded("small/0")) + folder / "small/0"));
+}
+
+// A file that is still as scanned but cannot be opened is counted apart from one that changed: neither is grouped,
+// and the readable copies still are. Root reads anything, so the analysis then runs as an ordinary account.
+TEST_F(DuplicateFinderTest, AFileThatCannotBeReadIsCountedApartFromOneThatChanged) {
+    for (const char* name : {"a", "b", "c", "d"}) folder.file(name, "same bytes");
+    ASSERT_EQ(::chmod((folder / "b").c_str(), 0), 0);
+    ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);
+    const auto store = scan();
+    folder.file("d", "new bytes!");
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(report[0]);
+        if (::getuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(1);
+        const auto analysis = DuplicateFinder::analyze(*store, {});
+        const std::int64_t counts[] = {
+            analysis.skippedCount, analysis.unreadableCount, static_cast<std::int64_t>(analysis.groups.size()),
+            analysis.groups.empty() ? 0 : static_cast<std::int64_t>(analysis.groups[0].files.size())};
+        ::_exit(::write(report[1], counts, sizeof counts) == sizeof counts ? 0 : 1);
+    }
+    ::close(report[1]);
+    std::int64_t counts[4] = {-1, -1, -1, -1};
+    const ssize_t got = ::read(report[0], counts, sizeof counts);
+    ::close(report[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_EQ(got, static_cast<ssize_t>(sizeof counts));
+    EXPECT_EQ(counts[0], 1);  // d changed
+    EXPECT_EQ(counts[1], 1);  // b could not be read
+    EXPECT_EQ(counts[2], 1);  // a and c
+    EXPECT_EQ(counts[3], 2);
 }
 
 // A file that changes while it is read beside its twin is skipped, and its twin, left alone, is not grouped.

@@ -125,7 +125,7 @@ TEST(DeveloperScreenRules, TotalsChipsAndCounts) {
     result.projects = {developer_testing::project("/h/code/app")};
     const auto now = std::chrono::system_clock::now();
     result.date = now - std::chrono::minutes(5);
-    EXPECT_EQ(DeveloperRules::countsLine(result, now), "3 tools \u00B7 1 projects \u00B7 scanned 5 minutes ago");
+    EXPECT_EQ(DeveloperRules::countsLine(result, 3, now), "3 tools \u00B7 1 projects \u00B7 scanned 5 minutes ago");
     EXPECT_EQ(DeveloperRules::relativeDate(now, now), "just now");
     EXPECT_EQ(DeveloperRules::relativeDate(now - std::chrono::hours(30), now), "yesterday");
 }

@@ -53,11 +53,17 @@ TEST(DuplicateResults, HeaderCountsEveryGroup) {
     EXPECT_EQ(extraBytes(one), 4);
     EXPECT_EQ(headerTitle(one), "1 group of copies · " + byteCountText(4) + " in extra copies");
     EXPECT_EQ(headerTitle({}), "No copies found");
-    EXPECT_EQ(headerSubtitle("Home", 1200, 0, 1),
+    EXPECT_EQ(headerSubtitle("Home", 1200, 0, 0, 1),
               "Scanned Home · " + sharedNumberFormatter().string(1200).value() + " files · nothing changed yet");
-    EXPECT_EQ(headerSubtitle("your files", 3, 1, 0),
+    EXPECT_EQ(headerSubtitle("your files", 3, 1, 0, 0),
               "Scanned your files · 3 files · every file is one of a kind · 1 skipped because they changed after the "
               "scan");
+    // Each reason a file was left out is counted under its own words.
+    EXPECT_EQ(headerSubtitle("your files", 3, 0, 2, 0),
+              "Scanned your files · 3 files · every file is one of a kind · 2 couldn\u2019t be read");
+    EXPECT_EQ(headerSubtitle("your files", 3, 1, 2, 0),
+              "Scanned your files · 3 files · every file is one of a kind · 1 skipped because they changed after the "
+              "scan · 2 couldn\u2019t be read");
 }
 
 TEST(DuplicateResults, ToggleTouchesOnlyVisibleExtraCopies) {

@@ -1,4 +1,5 @@
 #include "SorvelApp/Duplicates/Logic/SimilarPhotosController.h"
+#include "platform/SharedFormatters.h"
 
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
 #include "SorvelScanner/Cleanup/OperationLock.h"
@@ -223,14 +224,16 @@ TEST_F(SimilarPhotos, ThumbnailsLoadOffTheMainThreadAndAStoppedLoadAnswersNothin
     EXPECT_FALSE(late);
 }
 
-TEST(SimilarPhotosSummary, NumbersWithoutGroupingAndTheLimit) {
+// Every count is grouped as the locale groups it, the limit too.
+TEST(SimilarPhotosSummary, GroupedNumbersAndTheLimit) {
     SimilarPhotoAnalysis analysis;
     analysis.inspected = 1250;
     analysis.skipped = 1;
     analysis.limited = true;
     EXPECT_EQ(SimilarPhotosController::summary(analysis),
-              "1250 photos compared · 1 skipped · 0 suggested pairs. Limit reached; choose a smaller folder to review "
-              "the rest. Compare up to 250 photos per scan.");
+              groupedNumber(1250) +
+                  " photos compared · 1 skipped · 0 suggested pairs. Limit reached; choose a smaller folder to review "
+                  "the rest. Compare up to 250 photos per scan.");
 }
 
 }  // namespace

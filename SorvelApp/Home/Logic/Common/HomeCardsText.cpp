@@ -44,14 +44,14 @@ void setCategorySizeLine(HomeCategoryCard& card, const CandidateGroup& group) {
         return;
     }
     card.size = homeBytes(group.bytes);
-    card.sizeDetail = countedNoun(group.members, "location", "locations");
+    card.sizeDetail = groupedCount(group.members, "location", "locations");
 }
 
 void setToolSizeLine(HomeCategoryCard& card, const std::optional<HomeToolSummary>& summary, const std::string& one,
                      const std::string& several) {
     if (summary && summary->count > 0) {
         card.size = homeBytes(summary->bytes);
-        card.sizeDetail = std::to_string(summary->count) + " " + (summary->count == 1 ? one : several);
+        card.sizeDetail = groupedNumber(summary->count) + " " + (summary->count == 1 ? one : several);
     } else {
         card.size = summary ? "None found" : "Not checked yet";
         card.sizeIsFigure = false;
@@ -96,8 +96,8 @@ std::optional<std::string> HomeCardsText::leftoversNote() const {
     std::set<std::string> apps;
     for (const auto& item : items) apps.insert(item.bundleID);
     const auto count = items.size();
-    return "Includes " + homeBytes(facts_.leftovers->itemsBytes) + " of leftovers (" + std::to_string(count) +
-           (count == 1 ? " location" : " locations") + ") from " + std::to_string(apps.size()) + " removed " +
+    return "Includes " + homeBytes(facts_.leftovers->itemsBytes) + " of leftovers (" + groupedNumber(count) +
+           (count == 1 ? " location" : " locations") + ") from " + groupedNumber(apps.size()) + " removed " +
            (apps.size() == 1 ? "app" : "apps") + ". If an app you still use relies on them, it may lose its settings.";
 }
 
@@ -105,13 +105,13 @@ std::optional<std::string> HomeCardsText::macWideNote() const {
     if (!facts_.macWide || facts_.macWide->cleanupItems.empty()) return std::nullopt;
     const auto count = facts_.macWide->cleanupItems.size();
     return "Includes " + homeBytes(facts_.macWide->cleanupBytes) + " of Mac-wide caches, logs and leftovers (" +
-           std::to_string(count) + (count == 1 ? " item" : " items") +
+           groupedNumber(count) + (count == 1 ? " item" : " items") +
            ") in /Library, deleted by Sorvel's administrator helper. Apple's own caches, logs and settings are never "
            "included.";
 }
 
 std::string HomeCardsText::limitedCoverageLine() const {
-    return countedNoun(presenter_.limitedCoverageCount(), "location", "locations") + " incomplete or unavailable";
+    return groupedCount(presenter_.limitedCoverageCount(), "location", "locations") + " incomplete or unavailable";
 }
 
 std::set<std::string> HomeCardsText::readyPaths(HomeCardGroup group) const {

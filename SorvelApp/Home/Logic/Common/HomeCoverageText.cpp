@@ -1,5 +1,7 @@
 // The coverage sheet: what the scan looked at, grouped by how far each place could be read.
 #include "SorvelApp/Home/Logic/Common/HomeCoverageText.h"
+
+#include "platform/SharedFormatters.h"
 #include "SorvelApp/Home/Logic/Common/HomeTexts.h"
 
 #include "platform/DateFormatter.h"
@@ -46,7 +48,7 @@ std::string HomeCoverageText::coverageScope() const {
 std::optional<std::string> HomeCoverageText::coverageCountLine() const {
     if (!facts_.result) return std::nullopt;
     static const DateFormatter dates(DateFormatter::DateStyle::abbreviated, DateFormatter::TimeStyle::shortened);
-    return countedNoun(facts_.result->scannedLocations, "location", "locations") + " checked · " +
+    return groupedCount(presenter_.checkedLocationCount(), "location", "locations") + " checked · " +
            dates.string(facts_.result->date);
 }
 
@@ -59,7 +61,7 @@ std::vector<HomeCoverageGroup> HomeCoverageText::coverageGroups() const {
             if (entry.state == state) group.entries.emplace_back(presenter_.displayPath(entry.url), entry.detail);
         }
         if (group.entries.empty()) continue;
-        group.heading = std::string(title) + " · " + std::to_string(group.entries.size());
+        group.heading = std::string(title) + " · " + groupedNumber(group.entries.size());
         groups.push_back(std::move(group));
     }
     return groups;

@@ -90,7 +90,7 @@ std::vector<HomeButton> HomeHeroText::actionBar() const {
                                   HomeCommand::clean, true);
         clean.enabled = !working && !facts_.needsRescan && !extras.leftoversBusy && !extras.macWideBlocked;
         const std::int64_t count = HomeCardsText(presenter_).selectedCount();
-        clean.hint = "Permanently deletes " + std::to_string(count) +
+        clean.hint = "Permanently deletes " + groupedNumber(count) +
                      (count == 1 ? " selected location" : " selected locations") + ". This can’t be undone.";
         review.primary = false;
         HomeButton again = button("Scan again", HomeCommand::startScan, false);
@@ -137,12 +137,12 @@ std::vector<HomeNotice> HomeHeroText::resultNotices() const {
             {"Some folders changed while Sorvel was checking them. Scan again to include them.", "info.circle", {}});
     }
     if (const std::int64_t limited = presenter_.limitedCoverageCount(); limited >= 1) {
-        notices.push_back({"A few places couldn’t be checked. " + countedNoun(limited, "location", "locations") +
+        notices.push_back({"A few places couldn’t be checked. " + groupedCount(limited, "location", "locations") +
                                " needed permission or " + (limited == 1 ? "was" : "were") +
                                " unavailable, so these results cover only the places checked.",
                            "exclamationmark.triangle", HomeButton{"About access", HomeCommand::openFullDiskAccess}});
     } else if (!result.issues.empty()) {
-        notices.push_back({countedNoun(static_cast<std::int64_t>(result.issues.size()), "place was", "places were") +
+        notices.push_back({groupedCount(static_cast<std::int64_t>(result.issues.size()), "place was", "places were") +
                                " skipped. See “What was checked” for details.",
                            "exclamationmark.triangle", std::nullopt});
     }
@@ -206,7 +206,7 @@ std::string HomeHeroText::scanningStageLine() const {
 std::string HomeHeroText::partialCountsLine() const {
     if (!facts_.preview) return {};
     const JunkScanPreview& preview = *facts_.preview;
-    return std::to_string(preview.completedLocations) + " of " + std::to_string(preview.totalLocations) +
+    return groupedNumber(preview.completedLocations) + " of " + groupedNumber(preview.totalLocations) +
            " temporary-file locations checked · " + homeBytes(preview.discoveredBytes()) + " found";
 }
 

@@ -132,7 +132,7 @@ std::vector<HomeQuitApp> HomePresenter::quitApps() const {
 
 std::string HomePresenter::actionTitle(std::int64_t bytes, std::int64_t apps) {
     const std::string size = sharedByteCountFormatter().string(bytes);
-    if (apps > 0) return "Quit " + std::to_string(apps) + (apps == 1 ? " app" : " apps") + " & delete " + size;
+    if (apps > 0) return "Quit " + groupedNumber(apps) + (apps == 1 ? " app" : " apps") + " & delete " + size;
     return "Delete " + size + " permanently";
 }
 
@@ -140,6 +140,13 @@ std::int64_t HomePresenter::limitedCoverageCount() const {
     if (!facts_.result) return 0;
     return std::count_if(facts_.result->coverage.begin(), facts_.result->coverage.end(), [](const ScanCoverage& entry) {
         return entry.state == CoverageState::partial || entry.state == CoverageState::unavailable;
+    });
+}
+
+std::int64_t HomePresenter::checkedLocationCount() const {
+    if (!facts_.result) return 0;
+    return std::count_if(facts_.result->coverage.begin(), facts_.result->coverage.end(), [](const ScanCoverage& entry) {
+        return entry.state == CoverageState::measured || entry.state == CoverageState::partial;
     });
 }
 

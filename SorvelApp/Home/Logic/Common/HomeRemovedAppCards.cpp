@@ -2,12 +2,14 @@
 // and the Mac-wide junk under the system library that only the administrator helper removes.
 #include "SorvelApp/Home/Logic/Common/HomeRemovedAppCards.h"
 
+#include "platform/SharedFormatters.h"
+
 namespace sorvel {
 
 namespace {
 
 std::string cardCount(std::int64_t count, const std::string& one, const std::string& several) {
-    return std::to_string(count) + " " + (count == 1 ? one : several);
+    return groupedNumber(count) + " " + (count == 1 ? one : several);
 }
 
 }  // namespace
@@ -30,13 +32,13 @@ HomeCategoryCard HomeRemovedAppCards::leftoversCard() const {
         card.description += " 1 more folder is counted under Temporary files or App data.";
     } else if (facts.coveredCount > 1) {
         card.description +=
-            " " + std::to_string(facts.coveredCount) + " more folders are counted under Temporary files or App data.";
+            " " + groupedNumber(facts.coveredCount) + " more folders are counted under Temporary files or App data.";
     }
     if (found && !facts.readyPaths.empty()) {
         std::size_t chosen = 0;
         for (const auto& item : facts.items) chosen += facts.readyPaths.count(item.url.path);
         card.checkBox = HomeCardCheckBox{
-            .label = facts.items.empty() ? "Select all " + std::to_string(facts.appCount)
+            .label = facts.items.empty() ? "Select all " + groupedNumber(facts.appCount)
                                          : homeBytes(facts.itemsBytes) + " selected",
             .checked = chosen == facts.readyPaths.size(),
             .enabled = !working && !facts_.needsRescan,

@@ -1,6 +1,7 @@
 #include "SorvelApp/Home/Logic/Finished/HomeCleanupFinishedModel.h"
 
 #include "SorvelApp/Cleanup/Logic/CleanupResultText.h"
+#include "SorvelApp/Home/Logic/Common/HomeTexts.h"
 #include "platform/SharedFormatters.h"
 #include "platform/SaturatingMath.h"
 
@@ -9,10 +10,6 @@
 namespace sorvel {
 
 namespace {
-
-std::string countedNoun(std::int64_t count, const char* singular, const char* plural) {
-    return std::to_string(count) + " " + (count == 1 ? singular : plural);
-}
 
 using Reason = HomeCleanupFinishedCopy::Reason;
 
@@ -68,14 +65,14 @@ bool HomeCleanupFinishedModel::amberBadge() const { return outcome_.deletedCount
 std::vector<HomeFinishedChip> HomeCleanupFinishedModel::chips() const {
     const auto figures = copy();
     std::vector<HomeFinishedChip> chips{
-        {countedNoun(figures.deletedCount, "item", "items") + " deleted", HomeFinishedChip::Tone::ready, "checkmark"}};
+        {groupedCount(figures.deletedCount, "item", "items") + " deleted", HomeFinishedChip::Tone::ready, "checkmark"}};
     if (figures.waitingApps >= 1) {
-        chips.push_back({countedNoun(figures.waitingApps, "app", "apps") + " skipped · " +
+        chips.push_back({groupedCount(figures.waitingApps, "app", "apps") + " skipped · " +
                              sharedByteCountFormatter().string(figures.waitingBytes) + " kept",
                          HomeFinishedChip::Tone::attention});
     }
     if (const auto stayed = static_cast<std::int64_t>(stayedEntries().size()); stayed >= 1)
-        chips.push_back({countedNoun(stayed, "item", "items") + " need attention", HomeFinishedChip::Tone::neutral});
+        chips.push_back({groupedCount(stayed, "item", "items") + " need attention", HomeFinishedChip::Tone::neutral});
     return chips;
 }
 
@@ -105,7 +102,7 @@ std::vector<HomeReasonGroup> HomeCleanupFinishedModel::reasonGroups() const {
             HomeCleanupFinishedCopy::reasonTitle(static_cast<std::int64_t>(entries.size()), facts.reason),
             facts.explanation};
         if (entries.size() > shownPerGroup)
-            group.more = "and " + std::to_string(entries.size() - shownPerGroup) + " more";
+            group.more = "and " + groupedNumber(entries.size() - shownPerGroup) + " more";
         entries.resize(std::min(entries.size(), shownPerGroup));
         group.shown = std::move(entries);
         groups.push_back(std::move(group));
@@ -114,7 +111,7 @@ std::vector<HomeReasonGroup> HomeCleanupFinishedModel::reasonGroups() const {
 }
 
 std::string HomeCleanupFinishedModel::stayedHeader() const {
-    return "Details for " + countedNoun(static_cast<std::int64_t>(stayedEntries().size()), "item", "items") +
+    return "Details for " + groupedCount(static_cast<std::int64_t>(stayedEntries().size()), "item", "items") +
            " not confirmed deleted";
 }
 
@@ -145,7 +142,7 @@ std::vector<HomeAppChip> HomeCleanupFinishedModel::visibleAppChips(bool showAll)
 std::optional<std::string> HomeCleanupFinishedModel::gridToggleTitle(bool showAll) const {
     const auto count = appChips().size();
     if (count <= shortGrid) return std::nullopt;
-    return showAll ? std::string("Show fewer") : "Show all " + std::to_string(count) + " entries";
+    return showAll ? std::string("Show fewer") : "Show all " + groupedNumber(count) + " entries";
 }
 
 std::string HomeCleanupFinishedModel::appsSentence() const {

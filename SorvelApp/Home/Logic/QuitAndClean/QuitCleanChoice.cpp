@@ -52,7 +52,7 @@ std::vector<QuitCleanChoice::LegendItem> QuitCleanChoice::legend() const {
 
 std::string QuitCleanChoice::title() const {
     const auto count = prompt_.apps.size();
-    return byteCountText(waitingBytes()) + " is waiting on " + std::to_string(count) + " open " +
+    return byteCountText(waitingBytes()) + " is waiting on " + groupedNumber(count) + " open " +
            (count == 1 ? "app" : "apps");
 }
 
@@ -64,7 +64,7 @@ const std::string& QuitCleanChoice::detail() {
 }
 
 std::string QuitCleanChoice::countLine() const {
-    return "· " + std::to_string(tickedApps().size()) + " of " + std::to_string(prompt_.apps.size());
+    return "· " + groupedNumber(tickedApps().size()) + " of " + groupedNumber(prompt_.apps.size());
 }
 
 std::string QuitCleanChoice::linkTitle() const { return tickedApps().empty() ? "Quit all" : "Keep all open"; }
@@ -102,7 +102,7 @@ std::string QuitCleanChoice::startTitle() const {
     const auto ticked = tickedApps();
     const std::string amount = byteCountText(SaturatingMath::addBytes(readyBytes(), tickedBytes()));
     if (ticked.size() == 1) return "Quit " + ticked.front().name + " and clean " + amount;
-    if (ticked.size() >= 2) return "Quit " + std::to_string(ticked.size()) + " apps and clean " + amount;
+    if (ticked.size() >= 2) return "Quit " + groupedNumber(ticked.size()) + " apps and clean " + amount;
     return "Clean " + byteCountText(readyBytes());
 }
 

@@ -57,12 +57,12 @@ std::string QuitCleanWait::title() const {
 }
 
 std::string QuitCleanWait::counts() const {
-    return std::to_string(closedCount()) + " closed · " + std::to_string(skippedApps().size()) + " skipped · " +
+    return groupedNumber(closedCount()) + " closed · " + groupedNumber(skippedApps().size()) + " skipped · " +
            std::to_string(seconds()) + "s";
 }
 
 std::string QuitCleanWait::countsAccessibilityValue() const {
-    return std::to_string(closedCount()) + " closed, " + std::to_string(skippedApps().size()) + " skipped, " +
+    return groupedNumber(closedCount()) + " closed, " + groupedNumber(skippedApps().size()) + " skipped, " +
            std::to_string(seconds()) + " seconds";
 }
 

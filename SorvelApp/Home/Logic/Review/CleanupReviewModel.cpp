@@ -228,7 +228,7 @@ std::vector<CleanupReviewRailItem> CleanupReviewModel::railItems() const {
             .symbol = categorySymbol(category),
             .status = !checked       ? "Not checked"
                       : selected < 1 ? "Nothing selected"
-                                     : std::to_string(selected) + " selected",
+                                     : groupedNumber(selected) + " selected",
             .size = checked ? std::optional(byteCountText(bytes)) : std::nullopt,
             .active = category == state_.activeCategory,
         };
@@ -260,7 +260,7 @@ std::string CleanupReviewModel::summaryTotal() const {
 
 std::string CleanupReviewModel::summaryCountLine() const {
     return "Temporary files · " +
-           countedNoun(static_cast<std::int64_t>(inputs_.candidates.size()), "location", "locations");
+           groupedCount(static_cast<std::int64_t>(inputs_.candidates.size()), "location", "locations");
 }
 
 CleanupReviewRow CleanupReviewModel::row(const JunkCandidate& candidate) const {
@@ -310,7 +310,7 @@ std::string CleanupReviewModel::footerSummary() const {
     if (chosen.empty()) return "Nothing selected";
     std::int64_t bytes = 0;
     for (const JunkCandidate* candidate : chosen) bytes = SaturatingMath::addBytes(bytes, ownBytes(*candidate));
-    return byteCountText(bytes) + " selected · " + std::to_string(chosen.size()) +
+    return byteCountText(bytes) + " selected · " + groupedNumber(chosen.size()) +
            (chosen.size() == 1 ? " location" : " locations");
 }
 
@@ -318,7 +318,7 @@ std::string CleanupReviewModel::footerHint() const {
     if (selectedReady().empty()) return "Choose ready items to continue.";
     std::string hint = "Permanently deletes selected files. Cannot be undone.";
     if (const auto hidden = hiddenSelectedCount(); hidden >= 1)
-        hint += " " + std::to_string(hidden) + " selected outside this view.";
+        hint += " " + groupedNumber(hidden) + " selected outside this view.";
     return hint;
 }
 

@@ -165,7 +165,7 @@ HomeReviewFooter footer(const std::vector<JunkCandidate>& selected, const HomeFa
         tools.insert(location.toolsToClose.begin(), location.toolsToClose.end());
     }
     HomeReviewFooter footer;
-    footer.headline = countedNoun(static_cast<std::int64_t>(selected.size()), "location", "locations") + " · " +
+    footer.headline = groupedCount(static_cast<std::int64_t>(selected.size()), "location", "locations") + " · " +
                       bytes.string(total) + " selected";
     footer.note = selected.empty() ? "Select at least one location to continue."
                                    : bytes.string(readyTotal) + " ready to clean. Deletion is permanent and can’t be "

@@ -54,7 +54,7 @@ std::vector<HomeStorageResults::Row> HomeStorageResults::rows(const std::string&
 }
 
 std::string HomeStorageResults::countText(std::size_t count) {
-    return countedNoun(static_cast<std::int64_t>(count), "location", "locations");
+    return groupedCount(static_cast<std::int64_t>(count), "location", "locations");
 }
 
 int HomeStorageResults::tableHeight(std::size_t rows) {

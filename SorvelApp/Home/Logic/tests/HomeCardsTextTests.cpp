@@ -3,6 +3,7 @@
 #include "SorvelApp/Home/Logic/Common/HomeHeroText.h"
 #include "SorvelApp/Home/Logic/Common/HomeCoverageText.h"
 #include "SorvelApp/Home/Logic/Common/HomeCardsText.h"
+#include "SorvelApp/Home/Logic/Scan/HomeCoveragePanelModel.h"
 #include "SorvelApp/Home/Logic/tests/HomeTestSupport.h"
 #include "platform/SharedFormatters.h"
 
@@ -225,6 +226,27 @@ TEST(HomeCoverage, ScopeSentencesGroupsAndNotes) {
     facts.result->coverage.clear();
     facts.result->issues = {"note"};
     EXPECT_FALSE(HomeCoverageText(HomePresenter(facts)).coverageEmptyText().has_value());
+}
+
+// A listed folder and an app folder count as checked beside the measured places: the count line, the panel and the
+// groups read one list, whatever number of places the scan itself measured.
+TEST(HomeCoverage, TheCountOfPlacesCheckedIsTheListsCount) {
+    HomeFacts facts = detailsFacts({});
+    facts.result->scannedLocations = 605;
+    facts.result->coverage.assign(1'230, ScanCoverage(FileURL("/m"), CoverageState::measured, ""));
+    facts.result->coverage.emplace_back(FileURL("/p"), CoverageState::partial, "A file was busy.");
+    facts.result->coverage.emplace_back(FileURL("/u"), CoverageState::unavailable, "Not read.");
+    facts.result->coverage.emplace_back(FileURL("/x"), CoverageState::excluded, "Skipped.");
+    const HomePresenter presenter(facts);
+    const auto groups = HomeCoverageText(presenter).coverageGroups();
+    std::vector<std::string> headings;
+    for (const auto& group : groups) headings.push_back(group.heading);
+    const std::string checked = sharedNumberFormatter().stringOrPlainDigits(1'230);
+    EXPECT_EQ(headings, (std::vector<std::string>{"Partly checked · 1", "Unavailable · 1",
+                                                  "Excluded from this scan · 1", "Checked · " + checked}));
+    const std::string both = sharedNumberFormatter().stringOrPlainDigits(1'231);
+    EXPECT_EQ(HomeCoverageText(presenter).coverageCountLine()->rfind(both + " locations checked · ", 0), 0u);
+    EXPECT_EQ(HomeCoveragePanelModel::of(presenter)->count, both);
 }
 
 }  // namespace

@@ -373,6 +373,9 @@ HomeLeftAloneApp app(std::string name, bool canRetry, bool skipped = false, std:
 
 TEST(HomeFinished, EyebrowHeadlineBadgeAndChipsByOutcome) {
     using S = CleanupStatus;
+    // A thousand deleted items are counted with the locale's grouping, as every count is.
+    std::vector<CleanupEntryOutcome> thousand;
+    for (int i = 0; i < 1000; ++i) thousand.push_back(entry("/t" + std::to_string(i), S::deleted, 1));
     struct Case {
         std::vector<CleanupEntryOutcome> entries;
         const char* eyebrow;
@@ -402,6 +405,11 @@ TEST(HomeFinished, EyebrowHeadlineBadgeAndChipsByOutcome) {
          "Some files may have been deleted",
          true,
          {"0 items deleted", "2 items need attention"}},
+        {thousand,
+         "CLEANUP FINISHED",
+         "Deleted about " + bytes(1000) + " of files",
+         false,
+         {groupedNumber(1000) + " items deleted"}},
     };
     const std::vector<HomeLeftAloneApp> none;
     for (const auto& test : cases) {

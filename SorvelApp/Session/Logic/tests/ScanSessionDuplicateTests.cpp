@@ -1,6 +1,7 @@
 #include "ScanSessionTestSupport.h"
 
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
+#include "platform/SharedFormatters.h"
 
 #include <gtest/gtest.h>
 
@@ -15,20 +16,26 @@ TEST(ScanSessionDuplicateText, SummaryByGroupsAndSkippedFiles) {
     struct Row {
         std::int64_t groups;
         std::int64_t skipped;
+        std::int64_t unreadable;
         std::string expected;
     };
     const std::string verified = " duplicate groups in the selected scan. Empty files are not counted.";
     const Row rows[] = {
-        {0, 0, "Verified 0" + verified + caution},
-        {1, 0, "Verified 1" + verified + caution},
-        {3, 1,
+        {0, 0, 0, "Verified 0" + verified + caution},
+        {1, 0, 0, "Verified 1" + verified + caution},
+        {3, 1, 0,
          "Verified 3" + verified + " 1 file was skipped because it changed or disappeared since the scan." + caution},
-        {12345, 2,
-         "Verified 12345" + verified + " 2 files were skipped because they changed or disappeared since the scan." +
-             caution},
+        {12345, 2, 0,
+         "Verified " + groupedNumber(12345) + verified +
+             " 2 files were skipped because they changed or disappeared since the scan." + caution},
+        // A file that could not be read is not said to have changed.
+        {2, 0, 1, "Verified 2" + verified + " 1 file couldn\u2019t be read." + caution},
+        {2, 1, 1000,
+         "Verified 2" + verified + " 1 file was skipped because it changed or disappeared since the scan. " +
+             groupedNumber(1000) + " files couldn\u2019t be read." + caution},
     };
     for (const Row& row : rows)
-        EXPECT_EQ(DuplicatesController::duplicateSummaryText(row.groups, row.skipped), row.expected);
+        EXPECT_EQ(DuplicatesController::duplicateSummaryText(row.groups, row.skipped, row.unreadable), row.expected);
 }
 
 class ScanSessionDuplicates : public ScannedTreeTest {
@@ -76,7 +83,7 @@ TEST_F(ScanSessionDuplicates, ACompletedAnalysisPublishesGroupsAndRecordsKeepers
     ASSERT_EQ(session->duplicateAnalysis.duplicates->size(), 1u);
     EXPECT_EQ(session->duplicateAnalysis.duplicateFilesChecked.get(), 3);
     EXPECT_EQ(session->duplicateAnalysis.duplicateSkippedCount.get(), 0);
-    EXPECT_EQ(session->duplicateAnalysis.serviceMessage.get(), DuplicatesController::duplicateSummaryText(1, 0));
+    EXPECT_EQ(session->duplicateAnalysis.serviceMessage.get(), DuplicatesController::duplicateSummaryText(1, 0, 0));
     EXPECT_FALSE(session->duplicateAnalysis.duplicateProgress.get());
     EXPECT_EQ(cleanup->keepers().size(), 1u);
     EXPECT_EQ(finishedStatuses(), std::vector<std::string>{"succeeded"});
