@@ -17,6 +17,7 @@
 #include "SorvelApp/Frame/MenuBarWiring.h"
 #include "SorvelApp/MenuBar/MenuBarExtra.h"
 #include "SorvelApp/MenuBar/SorvelMenuBarView.h"
+#include "SorvelApp/MenuBar/Logic/SorvelScanSummary.h"
 #include "SorvelApp/Shared/PoliteQuit.h"
 #include "SorvelApp/Frame/ScanReportMode.h"
 #include "SorvelApp/Frame/SorvelAppDelegate.h"
@@ -197,8 +198,17 @@ SorvelMainApp::SorvelMainApp(Services services, QObject* parent)
     };
     // Every Home result, the one current now included, becomes the menu bar's last scan.
     if (home_) {
-        homeResultObservation_ = home_->result.subscribe(
-            [this](const std::optional<JunkScanResult>& result) { storageMonitor_->recordHomeScan(result); });
+        homeResultObservation_ = home_->result.subscribe([this](const std::optional<JunkScanResult>& result) {
+            // A scan's worker summed its result already: a pass over tens of thousands of locations here would
+            // hold up the window as the result arrives.
+            const HomeResultFigures* figures = home_->preparedFigures();
+            if (result && figures) {
+                storageMonitor_->recordHomeScan(SorvelScanSummary{
+                    .date = result->date, .readyBytes = figures->readyBytes, .foundBytes = figures->discoveredBytes});
+            } else {
+                storageMonitor_->recordHomeScan(result);
+            }
+        });
     }
     // The helper's status is read again whenever the application becomes active.
     if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {

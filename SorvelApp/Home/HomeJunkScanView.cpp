@@ -236,6 +236,8 @@ void HomeJunkScanView::refresh() {
         if (quitCard_) forget(quitCard_, retired_);
         quitSheetPlan_.reset();
     }
+    // Set when a results page comes in place of another part.
+    bool arriving = false;
     switch (area) {
     case HomeMainArea::finished: mainSlot_->keep(fillWidth(finishedContent(current))); break;
     case HomeMainArea::quitSheet: {
@@ -283,8 +285,13 @@ void HomeJunkScanView::refresh() {
         HomeResultsPage::Key key = HomeResultsPage::keyOf(presenter, width, environment().sorvelTextScale);
         QPointer<HomeResultsPage> old;
         if (!resultsPage_ || key != resultsKey_) {
-            old =
-                std::exchange(resultsPage_, new HomeResultsPage(presenter, act, width, environment().sorvelTextScale));
+            // A page that takes the place of another part is drawn over a few turns of the event loop, so that a
+            // large result shows without stalling the window: the page first, its mascot and the parts below it
+            // next. A page that replaces the one shown comes whole, or what stays would flicker.
+            arriving = !resultsPage_ || mainSlot_->part() != resultsPage_.data();
+            old = std::exchange(resultsPage_, new HomeResultsPage(presenter, act, width, environment().sorvelTextScale,
+                                                                  arriving ? HomeResultsPage::Mascot::nextTurn
+                                                                           : HomeResultsPage::Mascot::now));
             resultsKey_ = std::move(key);
         }
         mainSlot_->keep(fillWidth(resultsPage_));
@@ -314,18 +321,25 @@ void HomeJunkScanView::refresh() {
     } else {
         partialSlot_->clear();
     }
-    if (presenter.showsKindsCard()) {
-        kindsSlot_->show(HomeKindsCard::keyOf(presenter), [&] { return fillWidth(new HomeKindsCard(presenter, act)); });
-    } else {
+    if (arriving) {
         kindsSlot_->clear();
-    }
-    if (presenter.showsGrid()) {
-        optionsSlot_->show(HomeOptionsGrid::keyOf(presenter, width), [&]() -> QWidget* {
-            QWidget* panels = HomeOptionsGrid::make(presenter, act, width);
-            return panels ? fillWidth(panels) : nullptr;
-        });
-    } else {
         optionsSlot_->clear();
+        refreshSoon();
+    } else {
+        if (presenter.showsKindsCard()) {
+            kindsSlot_->show(HomeKindsCard::keyOf(presenter),
+                             [&] { return fillWidth(new HomeKindsCard(presenter, act)); });
+        } else {
+            kindsSlot_->clear();
+        }
+        if (presenter.showsGrid()) {
+            optionsSlot_->show(HomeOptionsGrid::keyOf(presenter, width), [&]() -> QWidget* {
+                QWidget* panels = HomeOptionsGrid::make(presenter, act, width);
+                return panels ? fillWidth(panels) : nullptr;
+            });
+        } else {
+            optionsSlot_->clear();
+        }
     }
     if (const auto note = presenter.unfinishedNote()) {
         noteSlot_->show(*note, [&] { return HomeControls::text(*note, 12, true); });

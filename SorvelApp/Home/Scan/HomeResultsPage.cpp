@@ -20,7 +20,9 @@
 #include "SorvelApp/Toolkit/QtText.h"
 #include "platform/SharedFormatters.h"
 
+#include <QtCore/QTimer>
 #include <QtWidgets/QGridLayout>
+#include <QtWidgets/QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -142,7 +144,7 @@ int HomeResultsPage::columnCount(double width, double textScale) {
 }
 
 HomeResultsPage::HomeResultsPage(const HomePresenter& presenter, const HomeActions& actions, double width,
-                                 double textScale, QWidget* parent)
+                                 double textScale, Mascot mascot, QWidget* parent)
     : Box(Axis::vertical, Qt::AlignLeft, 16, parent) {
     const HomeCardsText cardsText(presenter);
     setObjectName(QStringLiteral("home-results"));
@@ -160,11 +162,25 @@ HomeResultsPage::HomeResultsPage(const HomePresenter& presenter, const HomeActio
     headline->add(HomeControls::text("Ready temporary files are selected. Review the selection or include caches from "
                                      "apps you choose to close.",
                                      13, true));
-    auto* mascot =
-        new SorvelMascotView(presenter.mascotPose(), facts.isActive && !presenter.motionPaused(), facts.isActive);
-    mascot->setFixedSize(132, 132);
-    Accessibility::setHidden(mascot);
-    add(fillWidth(HStack(Qt::AlignVCenter, 20, {fillWidth(headline), mascot})));
+    const auto makeMascot = [pose = presenter.mascotPose(), active = facts.isActive && !presenter.motionPaused(),
+                             visible = facts.isActive] {
+        auto* view = new SorvelMascotView(pose, active, visible);
+        view->setFixedSize(132, 132);
+        Accessibility::setHidden(view);
+        return view;
+    };
+    auto* mascotPlace = new QWidget;
+    mascotPlace->setFixedSize(132, 132);
+    auto* placeLayout = new QVBoxLayout(mascotPlace);
+    placeLayout->setContentsMargins(0, 0, 0, 0);
+    if (mascot == Mascot::now) {
+        placeLayout->addWidget(makeMascot());
+    } else {
+        // It loads and decodes its movie as it shows: work of its own, for the next turn of the event loop.
+        QTimer::singleShot(0, mascotPlace,
+                           [mascotPlace, makeMascot] { mascotPlace->layout()->addWidget(makeMascot()); });
+    }
+    add(fillWidth(HStack(Qt::AlignVCenter, 20, {fillWidth(headline), mascotPlace})));
 
     add(fillWidth(resultFigures(presenter)));
     add(HomeControls::text(cardsText.selectionCountLine(), 12, true));

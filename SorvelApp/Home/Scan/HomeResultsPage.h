@@ -46,8 +46,11 @@ public:
     };
     static Key keyOf(const HomePresenter& presenter, double width, double textScale);
 
+    // When the mascot comes: with the page, or in the next turn of the event loop, so that the turn that shows a
+    // new result does not also load its movie.
+    enum class Mascot { now, nextTurn };
     HomeResultsPage(const HomePresenter& presenter, const HomeActions& actions, double width, double textScale,
-                    QWidget* parent = nullptr);
+                    Mascot mascot = Mascot::now, QWidget* parent = nullptr);
 
     const std::vector<HomeCategoryCardView*>& cards() const { return cards_; }
     // The narrowest a card column may be at a text size: the minimum card width, or what the fixed footers of the

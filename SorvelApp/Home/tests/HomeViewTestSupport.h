@@ -111,8 +111,11 @@ struct ViewHarness : ControllerHarness {
 
     QWidget* content() const { return view->content(); }
 
-    // The screen draws what its controllers published once the event loop turns; these turn it.
-    static void drawn() { QCoreApplication::processEvents(); }
+    // The screen draws what its controllers published once the event loop turns; these turn it, a few times, as a
+    // new result's page comes over more than one turn.
+    static void drawn() {
+        for (int turn = 0; turn < 3; ++turn) QCoreApplication::processEvents();
+    }
     void finishWork() {
         ControllerHarness::finishWork();
         drawn();

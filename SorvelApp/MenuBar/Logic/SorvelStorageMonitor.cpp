@@ -97,8 +97,10 @@ std::vector<SorvelMenuBarProcess> SorvelStorageMonitor::topMemoryApps(std::vecto
 }
 
 void SorvelStorageMonitor::recordHomeScan(const std::optional<JunkScanResult>& result) {
-    if (!result) return;
-    const auto summary = SorvelScanSummary::of(*result);
+    if (result) recordHomeScan(SorvelScanSummary::of(*result));
+}
+
+void SorvelStorageMonitor::recordHomeScan(const SorvelScanSummary& summary) {
     // Kept for this launch even when it cannot be stored.
     lastScan.set(summary);
     // The preferences file is written off the interface thread; whichever write runs first stores the newest.

@@ -71,6 +71,8 @@ public:
     void stop();
     void setPanelVisible(bool visible);
     void recordHomeScan(const std::optional<JunkScanResult>& result);
+    // The same for a summary made already, where the result's figures were worked out off this thread.
+    void recordHomeScan(const SorvelScanSummary& summary);
 
     bool isRunning() const { return enabled_; }
     bool isPanelVisible() const { return panelVisible_; }

@@ -30,7 +30,11 @@ HomeResultFigures HomeResultFigures::of(const JunkScanResult& result) {
                                          candidate.canReview, candidate.isCleanupCandidate(),
                                          candidate.isQuitToClean()};
         all.push_back(item);
-        if (item.discovered) figures.discovered.push_back(index);
+        if (item.discovered) {
+            figures.discovered.push_back(index);
+            figures.discoveredBytes = SaturatingMath::addBytes(figures.discoveredBytes, candidate.bytes);
+        }
+        if (isReady(candidate)) figures.readyBytes = SaturatingMath::addBytes(figures.readyBytes, candidate.bytes);
         for (const HomeCardGroup which : {HomeCardGroup::temporary, HomeCardGroup::appData, HomeCardGroup::developer}) {
             if (!inGroup(candidate, which)) continue;
             Group& group = figures.groups[which];

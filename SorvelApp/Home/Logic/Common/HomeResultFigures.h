@@ -29,6 +29,10 @@ struct HomeResultFigures {
     };
 
     std::int64_t foundBytes = 0;  // the measured total, else the sum of the locations' sizes
+    // The sizes, as measured, of the ready locations (`isReady`) and of the found temporary files: what the menu
+    // bar keeps of the last scan.
+    std::int64_t readyBytes = 0;
+    std::int64_t discoveredBytes = 0;
     HomeJunkSummary summary{std::vector<HomeJunkSummary::Item>{}};  // every location
     // The locations of the kinds list: neither developer storage nor app data, which have cards of their own.
     HomeJunkSummary kindsSummary{std::vector<HomeJunkSummary::Item>{}};

@@ -300,6 +300,11 @@ std::shared_ptr<const HomeResultFigures> HomeJunkScanController::takeResultFigur
     return std::exchange(preparedSelection_->figures, nullptr);
 }
 
+const HomeResultFigures* HomeJunkScanController::preparedFigures() const {
+    if (!result->has_value() || !preparedSelection_ || preparedSelection_->date != (*result)->date) return nullptr;
+    return preparedSelection_->figures.get();
+}
+
 void HomeJunkScanController::setScanMode(JunkScanMode mode) {
     if (!scanning.get()) scanMode = mode;
 }

@@ -134,6 +134,8 @@ public:
     std::optional<std::set<std::string>> takeDefaultSelection();
     // The figures of the current result its scan's worker made, handed over once the same way.
     std::shared_ptr<const HomeResultFigures> takeResultFigures();
+    // Those figures, while they wait to be handed over; null otherwise.
+    const HomeResultFigures* preparedFigures() const;
     // Frees `value` on the background runner, or here without one.
     template <class T>
     void letGo(T value) {

@@ -150,6 +150,13 @@ TEST(HomeDerivedValues, ResultFiguresAnswerAsPassesOverTheLocations) {
     EXPECT_EQ(figures.summary, HomeJunkSummary(facts.result->candidates));
     EXPECT_EQ(figures.kindsSummary, HomeJunkSummary(kinds));
     EXPECT_EQ(figures.foundBytes, 19 + 23 + 7 + 11 + 13 + 17 + 29 + 31 + 37);
+    std::int64_t readyBytes = 0, discoveredBytes = 0;
+    for (const JunkCandidate& each : facts.result->candidates) {
+        if (each.isCleanupCandidate() && each.canReview) readyBytes += each.bytes;
+        if (each.isDiscoveredJunk()) discoveredBytes += each.bytes;
+    }
+    EXPECT_EQ(figures.readyBytes, readyBytes);
+    EXPECT_EQ(figures.discoveredBytes, discoveredBytes);
     EXPECT_EQ(figures.kinds.at(JunkCategory::applications).locations, 6);
     EXPECT_EQ(figures.kinds.at(JunkCategory::browser).toLookThrough, static_cast<std::int64_t>(browser.size()));
 
