@@ -182,6 +182,7 @@ std::unique_ptr<RelocationControllers> AppControllers::relocation(CleanupCoordin
         .cleanup = cleanup,
         .defaults = defaults,
         .executor = QtMainThreadExecutor::shared(),
+        .background = qtBackgroundRunner(),
         .environment = std::move(environment),
     });
 }

@@ -263,7 +263,6 @@ SectionScreen* SectionScreenCatalog::make(SorvelSection section, const ShellServ
                     .defaults = services.defaults,
                     .skippedFolders = services.skippedFolders,
                     .executor = QtMainThreadExecutor::shared(),
-                    .background = qtBackgroundRunner(),
                     .telemetry = &services.telemetry,
                 }),
                 .telemetry = services.telemetry,

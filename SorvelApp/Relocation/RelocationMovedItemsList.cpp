@@ -10,7 +10,6 @@
 #include "SorvelApp/DesignSystem/Text.h"
 #include "SorvelApp/Relocation/Logic/RelocationWording.h"
 #include "SorvelApp/Toolkit/Frame.h"
-#include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
 #include "SorvelApp/Toolkit/QtText.h"
 #include "SorvelApp/Toolkit/ScrollView.h"
 #include "SorvelApp/Toolkit/StackingRow.h"
@@ -115,13 +114,10 @@ std::vector<QAbstractButton*> RelocationMovedItemsList::Row::buttons() const {
 RelocationMovedItemsList::Row::~Row() { lifetime_.end(); }
 
 void RelocationMovedItemsList::Row::withEntries(std::function<void(std::vector<Entry> entries)> use) {
-    const auto& journal = record_.journal;
-    actions_.background([exists = actions_.exists, original = journal.source.path, copy = journal.destination.path,
-                         post = lifetime_.poster(QtMainThreadExecutor::shared()), use = std::move(use), this] {
-        const bool originalExists = exists(original);
-        const bool copyExists = exists(copy);
-        post([this, use, originalExists, copyExists] { use(entries(originalExists, copyExists)); });
-    });
+    actions_.checkPresence(record_.journal,
+                           lifetime_.guard([this, use = std::move(use)](bool originalExists, bool copyExists) {
+                               use(entries(originalExists, copyExists));
+                           }));
 }
 
 std::vector<RelocationMovedItemsList::Row::Entry> RelocationMovedItemsList::Row::entries(bool originalExists,

@@ -5,7 +5,6 @@
 
 #include "SorvelApp/Relocation/Logic/RelocationRecordRules.h"
 #include "SorvelApp/Toolkit/Box.h"
-#include "platform/BackgroundRunner.h"
 #include "platform/Lifetime.h"
 
 #include <functional>
@@ -23,9 +22,9 @@ public:
         std::function<void(const RelocationRecord&, RelocationRecordRules::Command)> command;
         std::function<void(const FileURL&)> reveal;
         std::function<void(const RelocationJournal&)> detailsFromMenu;
-        // Whether something is at a path; called off the interface thread, a drive may take long to answer.
-        std::function<bool(const std::string& path)> exists;
-        BackgroundRunner background;
+        // Whether a move's original and its copy are there now; the answer comes on the interface thread.
+        std::function<void(const RelocationJournal&, std::function<void(bool originalExists, bool copyExists)>)>
+            checkPresence;
     };
 
     explicit RelocationMovedItemsList(Actions actions, QWidget* parent = nullptr);

@@ -25,7 +25,6 @@
 #include "SorvelApp/Toolkit/LocalFileURL.h"
 #include "SorvelApp/Toolkit/Observe.h"
 #include "SorvelApp/Toolkit/PlainButton.h"
-#include "SorvelApp/Toolkit/QtBackgroundRunner.h"
 #include "SorvelApp/Toolkit/Popover.h"
 #include "SorvelApp/Toolkit/QtText.h"
 #include "SorvelScanner/Cleanup/CleanupEngine.h"
@@ -35,8 +34,6 @@
 #include <QtGui/QDragEnterEvent>
 #include <QtGui/QGuiApplication>
 #include <QtWidgets/QVBoxLayout>
-
-#include <filesystem>
 
 namespace sorvel {
 
@@ -60,11 +57,6 @@ RelocationView::RelocationView(Services services, QWidget* parent)
     setObjectName(QStringLiteral("relocation"));
     setAcceptDrops(true);
     if (!services_.presentDialog) services_.presentDialog = presentRelocationDialog;
-    if (!services_.exists)
-        services_.exists = [](const std::string& path) {
-            std::error_code ignored;
-            return std::filesystem::exists(std::filesystem::symlink_status(path, ignored));
-        };
     RelocationRecords& r = records();
     RelocationCandidates& m = moveCandidates();
     RelocationOperations& o = operations();
@@ -138,8 +130,10 @@ RelocationView::RelocationView(Services services, QWidget* parent)
                 services_.telemetry.trackFeatureAction(SorvelFeature::ssd, TelemetryAction::inspect);
                 showDetails(journal);
             },
-        .exists = services_.exists,
-        .background = qtBackgroundRunner(),
+        .checkPresence =
+            [this](const RelocationJournal& journal, std::function<void(bool, bool)> answer) {
+                records().checkPresence(journal, std::move(answer));
+            },
     });
     auto* movedCard = VStack(Qt::AlignLeft, 10, {applyFrame(moved_, {.maxWidth = infinity, .maxHeight = infinity})});
     movedCard->padding(16)

@@ -46,7 +46,6 @@ public:
         std::function<std::optional<std::vector<FileURL>>()> chooseFolders = {};
         std::function<void(const std::string& appPath)> quitApp = {};
         std::function<void(const std::string& address)> openURL = {};
-        std::function<bool(const std::string& path)> exists = {};
         RelocationDialogPresenter presentDialog = {};
     };
 

@@ -7,9 +7,9 @@
 #include "SorvelApp/Telemetry/RunningAppIdentity.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QEventLoop>
 
 #include <array>
-#include <deque>
 #include <filesystem>
 
 namespace sorvel::ui_bench {
@@ -150,13 +150,11 @@ HomeScreen::~HomeScreen() {
 }
 
 DeveloperScreen::DeveloperScreen(Engine& engine, const std::string& home, DeveloperScanResult result) {
-    auto jobs = std::make_shared<std::deque<std::function<void()>>>();
     controller = DeveloperCleanerController::make(DeveloperCleanerController::Services{
         .cleanup = *engine.cleanup,
         .defaults = engine.defaults,
         .skippedFolders = engine.skippedFolders,
         .executor = QtMainThreadExecutor::shared(),
-        .background = [jobs](std::function<void()> job) { jobs->push_back(std::move(job)); },
         .telemetry = &sharedTelemetry(),
         .home = FileURL(home, true),
         .scanOperation = [result](const FileURL&, const std::vector<FileURL>&, const std::vector<std::string>&,
@@ -174,11 +172,8 @@ DeveloperScreen::DeveloperScreen(Engine& engine, const std::string& home, Develo
     view->resize(1100, 800);
     view->show();
     controller->startScan();
-    while (!jobs->empty()) {
-        auto job = std::move(jobs->front());
-        jobs->pop_front();
-        job();
-    }
+    // The scan answers from the controller's worker through the event loop.
+    while (controller->scanning.get()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     QCoreApplication::processEvents();
 }
 

@@ -55,7 +55,6 @@ DeveloperCleanerController::DeveloperCleanerController(Services services)
       defaults_(services.defaults),
       skippedFolders_(services.skippedFolders),
       executor_(services.executor),
-      background_(std::move(services.background)),
       telemetry_(services.telemetry),
       home_(services.home ? *services.home : services.cleanup.home()),
       scanOperation_(std::move(services.scanOperation)),
@@ -63,7 +62,11 @@ DeveloperCleanerController::DeveloperCleanerController(Services services)
       runningBundleIDs_(std::move(services.runningBundleIDs)),
       processes_(std::move(services.processes)) {}
 
-DeveloperCleanerController::~DeveloperCleanerController() = default;
+DeveloperCleanerController::~DeveloperCleanerController() {
+    lifetime_.end();
+    // The workers are joined next: the running scan or recheck is told to stop rather than waited for.
+    if (task_) task_->request_stop();
+}
 
 void DeveloperCleanerController::setResult(std::optional<DeveloperScanResult> value) {
     projectsByID_.clear();
@@ -160,17 +163,13 @@ void DeveloperCleanerController::startScan() {
             return DeveloperScan::scan(home, roots, exclusions, bundleIDs, std::nullopt, {}, report, services);
         };
     }
-    background_([this, post, generation, stop, operation = std::move(operation), home = home_,
-                 roots = projectRoots.get(), excluded = exclusions(), bundleIDs = runningBundleIDs(),
-                 forwardProgress = std::move(forwardProgress)] {
-        std::optional<DeveloperScanResult> value;
-        std::exception_ptr error;
-        try {
-            value = operation(home, roots, excluded, bundleIDs, forwardProgress, stop.get_token());
-        } catch (...) {
-            error = std::current_exception();
-        }
-        post([this, generation, stop, value = std::move(value), error]() mutable {
+    runOffMainThread<DeveloperScanResult>(
+        workers_, post,
+        [stop, operation = std::move(operation), home = home_, roots = projectRoots.get(), excluded = exclusions(),
+         bundleIDs = runningBundleIDs(), forwardProgress = std::move(forwardProgress)] {
+            return operation(home, roots, excluded, bundleIDs, forwardProgress, stop.get_token());
+        },
+        [this, generation, stop](std::optional<DeveloperScanResult> value, std::exception_ptr error) {
             if (generation_ == generation) {
                 // A stop after the value was made still drops it.
                 if (value && !stop.stop_requested()) {
@@ -189,7 +188,6 @@ void DeveloperCleanerController::startScan() {
             }
             finishScan(generation);
         });
-    });
 }
 
 void DeveloperCleanerController::finishScan(std::uint64_t generation) {
@@ -258,21 +256,16 @@ void DeveloperCleanerController::recheck(const DeveloperFinding& given) {
                                                            std::exception_ptr error) {
         recheckAnswered(generation, stop, id, std::move(fresh), error);
     });
-    background_([answer, executor, cleanup, token = *token, stop, finding, operation = std::move(operation),
-                 home = home_, excluded = exclusions(), bundleIDs = runningBundleIDs()] {
-        std::optional<DeveloperFinding> fresh;
-        std::exception_ptr error;
-        try {
-            fresh = operation(finding, home, excluded, bundleIDs, stop.get_token());
-        } catch (...) {
-            error = std::current_exception();
-        }
-        executor->post([answer, cleanup, token, id = finding.id(), fresh = std::move(fresh), error]() mutable {
-            // The lock goes back whatever became of the controller.
+    // Posted past the lifetime: the lock goes back whatever became of the controller.
+    runOffMainThread<std::optional<DeveloperFinding>>(
+        workers_, [executor](std::function<void()> step) { executor->post(std::move(step)); },
+        [stop, finding, operation = std::move(operation), home = home_, excluded = exclusions(),
+         bundleIDs = runningBundleIDs()] { return operation(finding, home, excluded, bundleIDs, stop.get_token()); },
+        [answer, cleanup, token = *token, id = finding.id()](std::optional<std::optional<DeveloperFinding>> fresh,
+                                                             std::exception_ptr error) mutable {
             cleanup->endExternalOperation(token);
-            answer(id, std::move(fresh), error);
+            answer(id, std::move(fresh).value_or(std::nullopt), error);
         });
-    });
 }
 
 void DeveloperCleanerController::recheckAnswered(std::uint64_t generation, const std::stop_source& stop,

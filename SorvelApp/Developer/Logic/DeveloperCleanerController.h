@@ -1,7 +1,8 @@
 // The state behind the Developer storage screen: the last developer scan as edited since by rechecks and
 // cleanup outcomes, the scan's progress and status line, the selection and the kept findings, the code folders
-// searched and a tool command's run. Plain C++ on the main thread; scans, rechecks and commands run on the
-// background runner and come back through the executor, dropped when a newer scan or recheck started.
+// searched and a tool command's run. Plain C++ on the main thread; scans and rechecks run on the controller's own
+// workers, stopped and joined when it goes, and tool commands on the engine's; their answers come back through the
+// executor, dropped when a newer scan or recheck started.
 #pragma once
 
 #include "SorvelApp/Developer/Logic/DeveloperCommandRun.h"
@@ -9,12 +10,12 @@
 #include "SorvelScanner/Cleanup/OperationLock.h"
 #include "SorvelScanner/Developer/DeveloperScan.h"
 #include "SorvelScanner/Developer/DeveloperScanResult.h"
-#include "platform/BackgroundRunner.h"
 #include "platform/FileURL.h"
 #include "platform/Lifetime.h"
 #include "platform/MainThreadExecutor.h"
 #include "platform/Published.h"
 #include "platform/Subscription.h"
+#include "platform/WorkerThreads.h"
 
 #include <cstdint>
 #include <functional>
@@ -61,7 +62,6 @@ public:
         // What every scan and recheck leaves out.
         const SkippedFolders& skippedFolders;
         MainThreadExecutor& executor;
-        BackgroundRunner background;
         SorvelTelemetry* telemetry = nullptr;
         std::optional<FileURL> home = std::nullopt;  // the engine's when absent
         ScanOperation scanOperation = {};  // the developer scan when absent
@@ -175,7 +175,6 @@ private:
     UserDefaults& defaults_;
     const SkippedFolders& skippedFolders_;
     MainThreadExecutor& executor_;
-    BackgroundRunner background_;
     SorvelTelemetry* telemetry_;
     FileURL home_;
     ScanOperation scanOperation_;
@@ -191,6 +190,8 @@ private:
     Subscription outcomeObservation_;
     // Work that may end after the controller reaches it only through this, on the main thread.
     Lifetime lifetime_;
+    // The scan or recheck running; the running one is stopped first when the controller goes.
+    WorkerThreads workers_;
 };
 
 }  // namespace sorvel

@@ -98,7 +98,7 @@ struct Screen {
         test::processEvents();
     }
     void settle() {
-        h.runJobs();
+        h.awaitJobs();
         test::processEvents();
     }
 };

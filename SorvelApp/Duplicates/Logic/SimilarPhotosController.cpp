@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <exception>
 #include <utility>
-#include <variant>
 
 namespace sorvel {
 
@@ -26,7 +25,8 @@ SimilarPhotosController::SimilarPhotosController(Services services) : services_(
 }
 
 SimilarPhotosController::~SimilarPhotosController() {
-    // The running job still ends the lock it took; only its texts are dropped.
+    lifetime_.end();
+    // Stopped before the workers are joined; the job still ends the lock it took, only its texts are dropped.
     cancelAnalysis();
 }
 
@@ -50,41 +50,37 @@ void SimilarPhotosController::compare(const FileURL& chosen) {
     selected.set({});
     comparing = true;
 
-    using Result = std::variant<SimilarPhotoAnalysis, std::exception_ptr>;
     auto stop = std::make_shared<std::stop_source>();
     comparison_ = stop;
     CleanupEngine* cleanup = &services_.cleanup;
     MainThreadExecutor* executor = &services_.executor;
     // Made here, on the main thread, for the answer to check there.
-    auto answer = lifetime_.guard([this, stop](const Result& result) {
-        // A stop asked for after the finder returned still drops its result.
-        if (stop->stop_requested()) {
-            message = std::string(stoppedMessage);
-        } else if (const auto* found = std::get_if<SimilarPhotoAnalysis>(&result)) {
-            analysis = *found;
-            message = summary(*found);
-        } else {
-            const std::exception_ptr& error = std::get<std::exception_ptr>(result);
-            message = isCancellationError(error) ? std::string(stoppedMessage)
-                                                 : "Comparison could not finish: " + failureText(error);
-        }
-        if (comparison_ == stop) comparison_.reset();
-        comparing = false;
-    });
+    auto answer = lifetime_.guard(
+        [this, stop](const std::optional<SimilarPhotoAnalysis>& found, const std::exception_ptr& error) {
+            // A stop asked for after the finder returned still drops its result.
+            if (stop->stop_requested()) {
+                message = std::string(stoppedMessage);
+            } else if (found) {
+                analysis = *found;
+                message = summary(*found);
+            } else {
+                message = isCancellationError(error) ? std::string(stoppedMessage)
+                                                     : "Comparison could not finish: " + failureText(error);
+            }
+            if (comparison_ == stop) comparison_.reset();
+            comparing = false;
+        });
     std::vector<std::string> exclusions = services_.exclusions ? services_.exclusions() : std::vector<std::string>{};
-    services_.background([=, exclusions = std::move(exclusions), token = *token] {
-        Result result;
-        try {
-            result = SimilarPhotoFinder::analyze(chosen, exclusions, stop->get_token());
-        } catch (...) {
-            result = std::current_exception();
-        }
-        executor->post([=, result = std::move(result)]() mutable {
-            answer(result);
-            // The lock goes back whatever became of the controller.
+    // Posted past the lifetime: the lock goes back whatever became of the controller.
+    runOffMainThread<SimilarPhotoAnalysis>(
+        workers_, [executor](std::function<void()> step) { executor->post(std::move(step)); },
+        [chosen, exclusions = std::move(exclusions), stop] {
+            return SimilarPhotoFinder::analyze(chosen, exclusions, stop->get_token());
+        },
+        [answer, cleanup, token = *token](std::optional<SimilarPhotoAnalysis> found, std::exception_ptr error) mutable {
+            answer(found, error);
             cleanup->endExternalOperation(token);
         });
-    });
 }
 
 void SimilarPhotosController::cancelAnalysis() {

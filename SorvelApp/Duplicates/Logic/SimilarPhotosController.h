@@ -1,7 +1,7 @@
-// The similar-photos comparison of one folder and the review of its pairs: the comparison runs on a background
-// job under the cleanup engine's one-operation lock, the user ticks at most one photo of a pair, and deleting it
-// hands exactly that photo to the engine with its partner as a required keeper. Main thread only; nothing is
-// ever ticked for the user.
+// The similar-photos comparison of one folder and the review of its pairs: the comparison runs on the
+// controller's own worker under the cleanup engine's one-operation lock, stopped and joined when it goes; the user
+// ticks at most one photo of a pair, and deleting it hands exactly that photo to the engine with its partner as a
+// required keeper. Main thread only; nothing is ever ticked for the user.
 #pragma once
 
 #include "SorvelScanner/Cleanup/CleanupRequest.h"
@@ -11,6 +11,7 @@
 #include "platform/FileURL.h"
 #include "platform/Lifetime.h"
 #include "platform/Published.h"
+#include "platform/WorkerThreads.h"
 
 #include <cstdint>
 #include <functional>
@@ -43,6 +44,7 @@ public:
     struct Services {
         CleanupEngine& cleanup;
         MainThreadExecutor& executor;
+        // Where the thumbnails are decoded.
         BackgroundRunner background;
         // A folder scan and the duplicate analysis; either running disables ticking and deleting here.
         Published<bool>& isScanning;
@@ -97,6 +99,7 @@ private:
     std::shared_ptr<std::stop_source> comparison_;
     std::vector<Subscription> observations_;
     Lifetime lifetime_;
+    WorkerThreads workers_;
 };
 
 }  // namespace sorvel

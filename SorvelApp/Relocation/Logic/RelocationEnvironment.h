@@ -5,6 +5,7 @@
 #include "SorvelScanner/Applications/InstalledApplication.h"
 #include "SorvelScanner/RelocationEngine/RelocationDrive.h"
 #include "SorvelScanner/RunningApps/RunningApplication.h"
+#include "platform/BackgroundRunner.h"
 #include "platform/FileURL.h"
 #include "platform/MainThreadExecutor.h"
 #include "platform/Uuid.h"
@@ -62,6 +63,8 @@ struct RelocationServices {
     CleanupCoordinator& cleanup;
     UserDefaults& defaults;
     MainThreadExecutor& executor;
+    // Short jobs: what a moved item's menu offers is checked there.
+    BackgroundRunner background;
     RelocationEnvironment environment = {};
 };
 

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <utility>
 
 namespace sorvel {
@@ -22,10 +23,19 @@ bool onConnectedDrive(const RelocationJournal& journal) {
     return volume && *volume == journal.destinationVolume;
 }
 
+bool somethingAt(const std::string& path) {
+    std::error_code ignored;
+    return std::filesystem::exists(std::filesystem::symlink_status(path, ignored));
+}
+
 }  // namespace
 
 RelocationRecords::RelocationRecords(const RelocationServices& services)
-    : cleanup_(services.cleanup), defaults_(services.defaults), listDrives_(services.environment.drives) {
+    : cleanup_(services.cleanup),
+      defaults_(services.defaults),
+      executor_(services.executor),
+      background_(services.background),
+      listDrives_(services.environment.drives) {
     selectDrive(defaults_.stringForKey(selectedDriveKey));
     refreshDrives();
     if (services.environment.watchMounts)
@@ -39,6 +49,16 @@ RelocationRecords::~RelocationRecords() {
 }
 
 const FileURL& RelocationRecords::journals() const { return cleanup_.journalsDirectory(); }
+
+void RelocationRecords::checkPresence(const RelocationJournal& journal,
+                                      std::function<void(bool originalExists, bool copyExists)> answer) const {
+    background_([post = lifetime_.poster(executor_), original = journal.source.path, copy = journal.destination.path,
+                 answer = std::move(answer)] {
+        const bool originalExists = somethingAt(original);
+        const bool copyExists = somethingAt(copy);
+        post([answer, originalExists, copyExists] { answer(originalExists, copyExists); });
+    });
+}
 
 void RelocationRecords::selectDrive(std::optional<std::string> volumeID) {
     if (volumeID)

@@ -9,6 +9,7 @@
 #include "SorvelApp/Relocation/Logic/RelocationEnvironment.h"
 #include "SorvelApp/Relocation/Logic/RelocationMotion.h"
 #include "SorvelApp/Relocation/Logic/RelocationRecord.h"
+#include "platform/BackgroundRunner.h"
 #include "platform/Lifetime.h"
 #include "platform/Published.h"
 
@@ -51,6 +52,11 @@ public:
     void say(std::optional<std::string> text) { message = std::move(text); }
     void dismissMessage() { message = std::nullopt; }
 
+    // Whether a move's original and its copy are there now, a link counting whatever it points to. Checked on the
+    // background runner, as a drive may take long to answer; `answer` runs on the main thread while these live.
+    void checkPresence(const RelocationJournal& journal,
+                       std::function<void(bool originalExists, bool copyExists)> answer) const;
+
     // What the running operation changes, read at every reload; none stops following.
     void follow(const RelocationMotion* motion) { motion_ = motion ? motion : &idle_; }
     const FileURL& journals() const;
@@ -58,6 +64,8 @@ public:
 private:
     CleanupCoordinator& cleanup_;
     UserDefaults& defaults_;
+    MainThreadExecutor& executor_;
+    BackgroundRunner background_;
     std::function<std::vector<RelocationDrive>()> listDrives_;
     const RelocationMotion idle_;
     const RelocationMotion* motion_ = &idle_;

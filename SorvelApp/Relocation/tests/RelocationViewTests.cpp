@@ -276,13 +276,19 @@ TEST(RelocationView, MovedItemRowsFollowTheirStatusAndTheBusyFlag) {
     // Nothing exists at the fixture's paths: the menu offers only the details, which work while busy.
     std::optional<QStringList> titles;
     rows[0]->menuEntries([&](const QStringList& built) { titles = built; });
-    ASSERT_TRUE(test::waitUntil([&] { return titles.has_value(); }));
+    ASSERT_TRUE(test::waitUntil([&] {
+        s.bench.h.executor.runPending();
+        return titles.has_value();
+    }));
     EXPECT_EQ(*titles, QStringList{QStringLiteral("Details")});
     s.operations().busy = true;
     test::processEvents();
     EXPECT_FALSE(rows[0]->buttons()[0]->isEnabled() && rows[0]->buttons()[0]->isEnabledTo(rows[0]));
     rows[0]->triggerMenuEntry(QStringLiteral("Details"));
-    ASSERT_TRUE(test::waitUntil([&] { return view.details().has_value(); }));
+    ASSERT_TRUE(test::waitUntil([&] {
+        s.bench.h.executor.runPending();
+        return view.details().has_value();
+    }));
     EXPECT_EQ(view.details()->name, "Movies");
     view.closeDetails();
     s.operations().busy = false;

@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
 namespace sorvel {
 namespace {
 
@@ -68,7 +73,7 @@ TEST(DeveloperControllerScan, AResultSelectsWhatStartsSelectedButNotWhatIsKept) 
     EXPECT_TRUE(c.scanning.get());
     EXPECT_EQ(c.progress.get(), DeveloperScanProgress{});
     EXPECT_FALSE(c.result.get());
-    h.runJobs();
+    h.awaitJobs();
 
     EXPECT_FALSE(c.scanning.get());
     EXPECT_FALSE(c.progress.get());
@@ -109,7 +114,7 @@ TEST(DeveloperControllerScan, StopsAndFailuresLeaveNoResultAndSayWhy) {
             EXPECT_TRUE(c.cancellationRequested.get());
             c.stop();  // a second stop changes nothing
         }
-        h.runJobs();
+        h.awaitJobs();
         EXPECT_FALSE(c.result.get());
         EXPECT_TRUE(c.selection->empty());
         EXPECT_FALSE(c.scanning.get() || c.cancellationRequested.get() || c.hasTask());
@@ -125,7 +130,7 @@ TEST(DeveloperControllerScan, RefusedWhileAnythingElseWorks) {
         const auto token = h.cleanup.beginExternalOperation("Moving");
         c.startScan();
         EXPECT_FALSE(c.scanning.get());
-        EXPECT_EQ(h.pendingJobs(), 0u);
+        EXPECT_FALSE(c.hasTask());
         h.cleanup.endExternalOperation(*token);
     }
     h.scanTo(f.result);
@@ -146,10 +151,45 @@ TEST(DeveloperControllerScan, ProgressOfAStoppedOrOlderScanIsDropped) {
         return DeveloperScanResult{};
     };
     c.startScan();
-    h.runJobs();
+    h.awaitJobs();
     captured({DeveloperScanProgress::Stage::projects, 0, 0, 0, "late"});
     h.executor.runPending();
     EXPECT_FALSE(c.progress.get());
+}
+
+// A scan or recheck that runs until it is stopped, for half a minute at most; answers whether it was.
+bool runUntilStopped(std::stop_token stop) {
+    std::mutex mutex;
+    std::condition_variable_any never;
+    std::unique_lock lock(mutex);
+    never.wait_for(lock, stop, std::chrono::seconds(30), [] { return false; });
+    return stop.stop_requested();
+}
+
+TEST(DeveloperControllerScan, ReleasingTheControllerStopsItsScanOrRecheckAndWaitsForIt) {
+    for (const bool rechecking : {false, true}) {
+        SCOPED_TRACE(rechecking ? "recheck" : "scan");
+        developer_testing::Harness h;
+        CleanerFixture f(h);
+        h.scanTo(f.result);
+        std::atomic<bool> stopped = false;
+        h.scan = [&](const DeveloperScan::Progress&, std::stop_token stop) {
+            stopped = runUntilStopped(stop);
+            return DeveloperScanResult{};
+        };
+        h.recheck = [&](const DeveloperFinding& given, std::stop_token stop) {
+            stopped = runUntilStopped(stop);
+            return std::optional(given);
+        };
+        if (rechecking)
+            h.controller().recheck(f.cache);
+        else
+            h.controller().startScan();
+        h.shared().reset();
+        EXPECT_TRUE(stopped) << "told to stop, and over before the controller was gone";
+        h.executor.runPending();
+        EXPECT_FALSE(h.cleanup.busy.get());
+    }
 }
 
 TEST(DeveloperControllerFolders, StoredSuggestedAndEditedCodeFolders) {
@@ -208,7 +248,7 @@ TEST(DeveloperControllerRecheck, ReplacesOneFindingUnderTheLockAndKeepsTheRest) 
     // Not cleanable while it is measured again.
     EXPECT_FALSE(c.result.get()->findings[0].canClean());
     EXPECT_TRUE(c.isBusy());
-    h.runJobs();
+    h.awaitJobs();
 
     EXPECT_FALSE(h.cleanup.busy.get());
     EXPECT_FALSE(c.recheckingID.get());
@@ -244,7 +284,7 @@ TEST(DeveloperControllerRecheck, StoppedFailedOrGoneEachSayWhatBecameOfTheLocati
         h.recheck = test.recheck;
         c.recheck(f.cache);
         if (test.stop) c.stop();
-        h.runJobs();
+        h.awaitJobs();
         EXPECT_FALSE(h.cleanup.busy.get()) << "the lock goes back on every path";
         EXPECT_EQ(c.message.get(), test.message);
         EXPECT_EQ(c.result.get()->findings.size(), test.findings);
@@ -263,7 +303,7 @@ TEST(DeveloperControllerRecheck, ReleasedControllerStillGivesTheLockBack) {
     h.controller().recheck(f.cache);
     ASSERT_TRUE(h.cleanup.busy.get());
     h.shared().reset();
-    h.runJobs();
+    h.awaitJobs();
     EXPECT_FALSE(h.cleanup.busy.get());
 }
 

@@ -1,5 +1,5 @@
-// A developer storage controller on a real cleanup engine and lock, driven headless: background jobs wait until
-// the test runs them, main-thread work until it drains the executor; scans and rechecks are the test's own. The
+// A developer storage controller on a real cleanup engine and lock, driven headless: scans and rechecks are the
+// test's own, run on the controller's workers, and main-thread work waits until the test drains the executor. The
 // engine's own steps run on its threads; the harness lets a held tool command go before the engine joins them.
 #pragma once
 
@@ -17,7 +17,6 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -139,7 +138,6 @@ public:
                 .defaults = defaults,
                 .skippedFolders = skippedFolders,
                 .executor = executor,
-                .background = [this](std::function<void()> job) { jobs_.push_back(std::move(job)); },
                 .telemetry = &telemetry,
                 .home = FileURL(folder.path(), true),
                 .scanOperation =
@@ -171,16 +169,12 @@ public:
         return controller_;
     }
 
-    // Runs the queued background jobs, then the main-thread work they posted.
-    void runJobs() {
-        while (!jobs_.empty()) {
-            auto job = std::move(jobs_.front());
-            jobs_.pop_front();
-            job();
-        }
-        executor.runPending();
+    // Drains the executor until the running scan or recheck has answered (at once when none runs or the
+    // controller is gone, whose workers it joined).
+    void awaitJobs() {
+        ASSERT_TRUE(settle([this] { return !controller_ || !controller_->hasTask(); }))
+            << "the scan or recheck did not answer";
     }
-    std::size_t pendingJobs() const { return jobs_.size(); }
 
     // Drains the executor until `done` holds; the engine's own work runs on its threads. A test asserts the
     // answer, so it stops instead of reading a run that never finished.
@@ -193,7 +187,7 @@ public:
     void scanTo(DeveloperScanResult result) {
         scan = [result](const DeveloperScan::Progress&, std::stop_token) { return result; };
         controller().startScan();
-        runJobs();
+        awaitJobs();
     }
 
     std::vector<std::string> finishedStatuses() const {
@@ -232,7 +226,6 @@ private:
     }
 
     std::shared_ptr<CommandGate> gate_;
-    std::deque<std::function<void()>> jobs_;
     std::shared_ptr<DeveloperCleanerController> controller_;
 };
 

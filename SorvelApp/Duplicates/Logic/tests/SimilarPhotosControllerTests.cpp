@@ -201,6 +201,15 @@ TEST_F(SimilarPhotos, AStopOrAScanEndsTheComparison) {
     EXPECT_FALSE(controller->comparing.get());
 }
 
+TEST_F(SimilarPhotos, ReleasedMidComparisonStopsAndWaitsForItAndTheLockComesBack) {
+    controller->chooseFolder();
+    ASSERT_TRUE(cleanup->busy.get());
+    controller.reset();
+    // Its worker was joined, so the lock's return is already queued.
+    executor.runPending();
+    EXPECT_FALSE(cleanup->busy.get());
+}
+
 TEST_F(SimilarPhotos, ThumbnailsLoadOffTheMainThreadAndAStoppedLoadAnswersNothing) {
     compare();
     const SimilarPhotoPair pair = controller->analysis.get()->pairs.at(0);

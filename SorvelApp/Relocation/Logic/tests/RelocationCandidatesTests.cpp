@@ -42,8 +42,9 @@ struct CandidatesBench {
             return found == sizes.end() ? std::int64_t{0} : found->second;
         };
         environment.watchMounts = false;
+        // No short job is asked for here.
         controller = std::make_unique<RelocationControllers>(
-            RelocationServices{h.engine(), defaults, h.executor, std::move(environment)});
+            RelocationServices{h.engine(), defaults, h.executor, {}, std::move(environment)});
         return *controller;
     }
     RelocationRecords& records() { return *c().records; }

@@ -381,6 +381,42 @@ TEST(RelocationControllerTest, TheRecordFollowsTheDriveBothWays) {
     EXPECT_TRUE(b.lockFree());
 }
 
+TEST(RelocationControllerTest, AMovedItemsPlacesAreCheckedWhenAskedALinkCountingWhereverItPoints) {
+    RelocationBench b;
+    const std::string home = b.h.tree.folder("home");
+    const std::string drive = b.h.tree.folder("drive");
+    std::filesystem::create_directory_symlink(drive + "/gone", home + "/Linked");
+    std::filesystem::create_directory(home + "/Kept");
+    std::filesystem::create_directory(drive + "/Kept");
+    struct Case {
+        const char* name;
+        std::string original, copy;
+        std::pair<bool, bool> there;
+    };
+    const Case cases[] = {
+        {"a link to a copy no longer there", home + "/Linked", drive + "/gone", {true, false}},
+        {"both there", home + "/Kept", drive + "/Kept", {true, true}},
+        {"neither", home + "/absent", drive + "/absent", {false, false}},
+    };
+    RelocationJournal journal;
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        journal.source = FileURL(test.original, true);
+        journal.destination = FileURL(test.copy, true);
+        std::optional<std::pair<bool, bool>> answered;
+        b.records().checkPresence(journal, [&](bool original, bool copy) { answered.emplace(original, copy); });
+        b.h.executor.runPending();
+        EXPECT_EQ(answered, test.there);
+    }
+
+    // Asked just before the records go: nothing answers.
+    bool late = false;
+    b.records().checkPresence(journal, [&](bool, bool) { late = true; });
+    b.controller.reset();
+    b.h.executor.runPending();
+    EXPECT_FALSE(late);
+}
+
 TEST(RelocationControllerTest, TaskSheetUndo) {
     RelocationBench b;
     REQUIRE_DRIVE(b.drive);

@@ -68,8 +68,10 @@ struct RelocationBench {
         environment.telemetry.trackAction = [this](std::string_view action) {
             usage.push_back("action " + std::string(action));
         };
+        // A short job runs at once; its answer still waits in the queue the test drains.
+        const BackgroundRunner runAtOnce = [](std::function<void()> job) { job(); };
         controller = std::make_unique<RelocationControllers>(
-            RelocationServices{h.engine(), defaults, h.executor, std::move(environment)});
+            RelocationServices{h.engine(), defaults, h.executor, runAtOnce, std::move(environment)});
         return *controller;
     }
     RelocationControllers& c() { return controller ? *controller : make(); }
