@@ -503,8 +503,7 @@ QWidget* DeveloperStorageView::resultsHead(const DeveloperScanResult& result) {
     eyebrow.tracking = 1;
     eyebrow.color = SorvelPalette::violet;
     auto* total = styled(byteCount(sums.found), 34, std::nullopt, FontWeight::semibold);
-    auto* counts = styled(qs(Rules::countsLine(result, c.listedToolCount(), std::chrono::system_clock::now())), 11,
-                          SorvelPalette::inkMuted);
+    auto* counts = styled(qs(Rules::countsLine(result, std::chrono::system_clock::now())), 11, SorvelPalette::inkMuted);
     auto* again = new SorvelButton(qs(Rules::scanAgainButton), false);
     again->setEnabled(!c.hasTask() && !c.cleanup().busy.get());
     connect(again, &QAbstractButton::clicked, this, [this] { controller().startScan(); });
@@ -545,13 +544,11 @@ QWidget* DeveloperStorageView::listToolbar() {
         connect(button, &QAbstractButton::clicked, this, [this, tab] { setTab(tab); });
         return button;
     };
-    auto* controls = HStack(Qt::AlignVCenter, 6,
-                            {tabButton(QStringLiteral("By tool \u00B7 ") +
-                                           qs(groupedNumber(static_cast<std::int64_t>(c.listedToolCount()))),
-                                       Rules::Tab::tools),
-                             tabButton(QStringLiteral("Projects \u00B7 ") +
-                                           qs(groupedNumber(static_cast<std::int64_t>(c.projectGroups("").size()))),
-                                       Rules::Tab::projects)});
+    auto* controls = HStack(
+        Qt::AlignVCenter, 6,
+        {tabButton(QStringLiteral("By tool \u00B7 %1").arg(c.toolGroups("").size() + c.commandOnlyTools().size()),
+                   Rules::Tab::tools),
+         tabButton(QStringLiteral("Projects \u00B7 %1").arg(c.projectGroups("").size()), Rules::Tab::projects)});
     if (tab_ == Rules::Tab::projects) {
         auto* order = new QComboBox;
         orderPicker_ = order;

@@ -143,7 +143,7 @@ std::string bulkButtonTitle(std::size_t apps) {
 }
 
 std::string bulkProgressLine(std::size_t index, std::size_t total, std::string_view appName) {
-    return "App " + groupedNumber(index + 1) + " of " + groupedNumber(total) + " · " + std::string(appName);
+    return "App " + std::to_string(index + 1) + " of " + std::to_string(total) + " · " + std::string(appName);
 }
 
 }  // namespace sorvel::ApplicationDetail

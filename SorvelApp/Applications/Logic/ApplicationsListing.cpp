@@ -84,7 +84,7 @@ LeftoversSummary leftoversSummary(std::size_t removedApps, std::int64_t totalByt
     const bool found = checked && removedApps > 0;
     if (checked && !loading && !measuring) {
         if (removedApps == 0) return {"Nothing left behind", false};
-        return {groupedNumber(removedApps) + " removed " + (removedApps == 1 ? "app" : "apps") + " · " +
+        return {std::to_string(removedApps) + " removed " + (removedApps == 1 ? "app" : "apps") + " · " +
                     sharedByteCountFormatter().string(totalBytes),
                 found};
     }

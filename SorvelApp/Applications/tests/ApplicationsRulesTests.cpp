@@ -89,6 +89,9 @@ TEST(ApplicationsListingTest, LeftoversSummaryLine) {
     EXPECT_TRUE(one.text.starts_with("1 removed app · ")) << one.text;
     EXPECT_TRUE(one.found);
     EXPECT_TRUE(ApplicationsListing::leftoversSummary(3, 1, true, false, false).text.starts_with("3 removed apps · "));
+    // The count of removed apps is written in plain digits.
+    EXPECT_TRUE(
+        ApplicationsListing::leftoversSummary(1200, 1, true, false, false).text.starts_with("1200 removed apps · "));
     // A rescan after leftovers were found: the general line, still in coral.
     EXPECT_EQ(ApplicationsListing::leftoversSummary(2, 10, true, true, false),
               (Summary{"Settings and data apps left behind", true}));

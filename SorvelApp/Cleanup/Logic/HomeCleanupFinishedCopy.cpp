@@ -1,7 +1,5 @@
 #include "SorvelApp/Cleanup/Logic/HomeCleanupFinishedCopy.h"
 
-#include "platform/SharedFormatters.h"
-
 namespace sorvel {
 
 std::string HomeCleanupFinishedCopy::detail() const {
@@ -15,7 +13,7 @@ std::string HomeCleanupFinishedCopy::detail() const {
         std::string sentence = "Every app quit and its files were cleaned.";
         const std::int64_t stayed = requestedCount - deletedCount;
         if (stayed >= 1) {
-            sentence += " " + groupedNumber(stayed) + (stayed == 1 ? " item" : " items") + " stayed where " +
+            sentence += " " + std::to_string(stayed) + (stayed == 1 ? " item" : " items") + " stayed where " +
                         (stayed == 1 ? "it was" : "they were") + ".";
         }
         return sentence;
@@ -32,13 +30,13 @@ std::string HomeCleanupFinishedCopy::detail(std::int64_t deleted, std::int64_t r
                "deleted total. See details below.";
     if (deleted == 0) return "Your files are unchanged. See what stayed and why below, then scan again.";
     if (requested - deleted < 1) return confirmed;
-    return groupedNumber(requested - deleted) + " of " + groupedNumber(requested) + " items stayed where they were. " +
-           confirmed;
+    return std::to_string(requested - deleted) + " of " + std::to_string(requested) +
+           " items stayed where they were. " + confirmed;
 }
 
 std::string HomeCleanupFinishedCopy::reasonTitle(std::int64_t count, Reason reason) {
     const bool one = count == 1;
-    std::string title = groupedNumber(count) + (one ? " item" : " items");
+    std::string title = std::to_string(count) + (one ? " item" : " items");
     switch (reason) {
     case Reason::changed: return title + " changed or " + (one ? "wasn’t" : "weren’t") + " ready";
     case Reason::failed: return title + " couldn’t be deleted";

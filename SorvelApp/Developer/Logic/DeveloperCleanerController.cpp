@@ -442,10 +442,6 @@ std::vector<DeveloperTool> DeveloperCleanerController::commandOnlyTools() const 
     return tools;
 }
 
-std::size_t DeveloperCleanerController::listedToolCount() const {
-    return toolGroups("").size() + commandOnlyTools().size();
-}
-
 std::vector<DeveloperFinding> DeveloperCleanerController::selectedFindings() const {
     std::vector<DeveloperFinding> chosen;
     if (!result.get()) return chosen;

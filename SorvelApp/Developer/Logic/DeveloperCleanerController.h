@@ -140,10 +140,8 @@ public:
     std::vector<DeveloperTool> toolsWithNothingFound() const;
     std::vector<DeveloperCommandAvailability> commands(DeveloperTool tool) const;
     // Tools with a cleanup command and no finding, in catalogue order: the tools list shows a card for each after
-    // the groups.
+    // the groups, and the tab's count counts them with the groups.
     std::vector<DeveloperTool> commandOnlyTools() const;
-    // The tools the tools tab lists, groups and command-only tools: the one count of tools every line shows.
-    std::size_t listedToolCount() const;
     std::vector<DeveloperFinding> selectedFindings() const;
     bool isBusy() const;
     bool isSelected(const DeveloperFinding& finding) const;

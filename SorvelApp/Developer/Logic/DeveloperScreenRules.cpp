@@ -14,7 +14,7 @@ namespace sorvel::DeveloperScreenRules {
 namespace {
 
 std::string counted(std::size_t count, std::string_view one, std::string_view many) {
-    return groupedNumber(count) + " " + std::string(count == 1 ? one : many);
+    return std::to_string(count) + " " + std::string(count == 1 ? one : many);
 }
 
 }  // namespace
@@ -103,7 +103,7 @@ std::string_view ecosystemSymbol(DeveloperEcosystem ecosystem) {
 std::string groupCaption(const std::vector<DeveloperFinding>& findings, int commandCount) {
     if (findings.empty())
         return commandCount == 1 ? "1 cleanup command available"
-                                 : groupedNumber(commandCount) + " cleanup commands available";
+                                 : std::to_string(commandCount) + " cleanup commands available";
     const std::string count = counted(findings.size(), "item", "items");
     std::int64_t removable = 0;
     for (const auto& finding : findings) removable = SaturatingMath::addBytes(removable, finding.removableBytes());
@@ -129,7 +129,7 @@ std::string progressDetail(const DeveloperScanProgress& progress) {
     case DeveloperScanProgress::Stage::projects:
         return progress.current ? "In " + *progress.current : std::string("In your code folders");
     case DeveloperScanProgress::Stage::measuring: {
-        std::string text = groupedNumber(progress.completed) + " of " + groupedNumber(progress.total);
+        std::string text = std::to_string(progress.completed) + " of " + std::to_string(progress.total);
         if (progress.current) text += " \u00B7 " + *progress.current;
         return text;
     }
@@ -180,11 +180,9 @@ std::string relativeDate(std::chrono::system_clock::time_point date, std::chrono
     return plural(seconds / 86400, "day");
 }
 
-std::string countsLine(const DeveloperScanResult& result, std::size_t toolCount,
-                       std::chrono::system_clock::time_point now) {
-    return groupedNumber(static_cast<std::int64_t>(toolCount)) + " tools \u00B7 " +
-           groupedNumber(static_cast<std::int64_t>(result.projects.size())) + " projects \u00B7 scanned " +
-           relativeDate(result.date, now);
+std::string countsLine(const DeveloperScanResult& result, std::chrono::system_clock::time_point now) {
+    return std::to_string(result.toolsWithFindings().size()) + " tools \u00B7 " +
+           std::to_string(result.projects.size()) + " projects \u00B7 scanned " + relativeDate(result.date, now);
 }
 
 std::string startIntro() {
@@ -264,7 +262,9 @@ ReadinessLine readinessLine(const DeveloperFinding& finding) {
 std::string selectionSummary(const std::vector<DeveloperFinding>& selected) {
     std::int64_t removable = 0;
     for (const auto& finding : selected) removable += finding.removableBytes();
-    return counted(selected.size(), "item", "items") + " selected \u00B7 " + byteCountText(removable);
+    // The bar's count is a figure, grouped; the captions and the counts line keep plain digits.
+    return groupedNumber(static_cast<std::int64_t>(selected.size())) + (selected.size() == 1 ? " item" : " items") +
+           " selected \u00B7 " + byteCountText(removable);
 }
 
 const std::array<Safeguard, 6> safeguards = {{

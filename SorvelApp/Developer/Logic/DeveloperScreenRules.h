@@ -83,9 +83,8 @@ struct Totals {
 };
 Totals totals(const DeveloperScanResult& result);
 
-// "N tools · N projects · scanned <when>", with the tools the tools tab lists.
-std::string countsLine(const DeveloperScanResult& result, std::size_t toolCount,
-                       std::chrono::system_clock::time_point now);
+// "N tools · N projects · scanned <when>".
+std::string countsLine(const DeveloperScanResult& result, std::chrono::system_clock::time_point now);
 // The named relative form of a past date: "just now", "5 minutes ago", "yesterday", "3 days ago".
 std::string relativeDate(std::chrono::system_clock::time_point date, std::chrono::system_clock::time_point now);
 

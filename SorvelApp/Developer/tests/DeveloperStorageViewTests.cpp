@@ -61,8 +61,10 @@ TEST(DeveloperStorageView, FromTheStartScreenThroughAScanToTheLists) {
     // The tab counts every card it lists: five tools with findings and Homebrew with only its command.
     EXPECT_TRUE(shows(&view, QStringLiteral("Homebrew")));
     EXPECT_NE(button(&view, QStringLiteral("By tool \u00B7 6")), nullptr);
-    // The header's count of tools is the tab's.
-    EXPECT_TRUE(shows(&view, qs(DeveloperRules::countsLine(result, 6, std::chrono::system_clock::now()))));
+    // The header counts only the tools with findings: five, beside the tab's six.
+    const std::string counts = DeveloperRules::countsLine(result, std::chrono::system_clock::now());
+    EXPECT_EQ(counts.rfind("5 tools \u00B7 ", 0), 0u) << counts;
+    EXPECT_TRUE(shows(&view, qs(counts)));
     // The pip cache starts selected: the bar counts it.
     EXPECT_TRUE(shows(&view, qs(DeveloperRules::selectionSummary(view.controller().selectedFindings()))));
     EXPECT_EQ(view.controller().selectedFindings().size(), 1u);

@@ -1,7 +1,5 @@
 #include "SorvelApp/Duplicates/Logic/SimilarPhotosController.h"
 
-#include "platform/SharedFormatters.h"
-
 #include "SorvelScanner/Cleanup/CleanupEngine.h"
 #include "SorvelScanner/SimilarPhotos/SimilarPhotoFinder.h"
 #include "platform/CancellationError.h"
@@ -140,10 +138,10 @@ void SimilarPhotosController::finishReview() {
 }
 
 std::string SimilarPhotosController::summary(const SimilarPhotoAnalysis& analysis) {
-    std::string text = groupedNumber(analysis.inspected) + " photos compared · " + groupedNumber(analysis.skipped) +
-                       " skipped · " + groupedNumber(analysis.pairs.size()) + " suggested pairs. ";
+    std::string text = std::to_string(analysis.inspected) + " photos compared · " + std::to_string(analysis.skipped) +
+                       " skipped · " + std::to_string(analysis.pairs.size()) + " suggested pairs. ";
     if (analysis.limited) text += "Limit reached; choose a smaller folder to review the rest. ";
-    return text + "Compare up to " + groupedNumber(SimilarPhotoFinder::candidateLimit) + " photos per scan.";
+    return text + "Compare up to " + std::to_string(SimilarPhotoFinder::candidateLimit) + " photos per scan.";
 }
 
 CleanupRequest SimilarPhotosController::request(const DuplicateFile& photo, const DuplicateFile& partner) {

@@ -18,9 +18,9 @@ constexpr std::string_view logSeparator = " \u00B7 ";
 std::string CleanupLogContent::description(const CleanupRecord& record) {
     const std::string bytes = sharedByteCountFormatter().string(record.bytes);
     // Counts are plain decimals, without grouping.
-    const std::string items = groupedNumber(record.itemCount) + (record.itemCount == 1 ? " item" : " items");
+    const std::string items = std::to_string(record.itemCount) + (record.itemCount == 1 ? " item" : " items");
     const std::string stayed =
-        record.notMovedCount > 0 ? std::string(logSeparator) + groupedNumber(record.notMovedCount) + " stayed" : "";
+        record.notMovedCount > 0 ? std::string(logSeparator) + std::to_string(record.notMovedCount) + " stayed" : "";
     switch (record.kind) {
     case CleanupRecord::Kind::deleted: return "Freed about " + bytes + std::string(logSeparator) + items + stayed;
     case CleanupRecord::Kind::movedToTrash:

@@ -44,7 +44,7 @@ TEST(HomeScanProgress, StripClockAndFiguresFollowTheScan) {
     const Row rows[] = {
         {0.125, 0, "13 percent"},
         {0.375, 1, "38 percent, 1 entries found in this location"},
-        {0.0, 12345, "0 percent, " + groupedNumber(12345) + " entries found in this location"},
+        {0.0, 12345, "0 percent, 12345 entries found in this location"},
     };
     for (const auto& row : rows) {
         facts.stageProgress.reached = row.reached;

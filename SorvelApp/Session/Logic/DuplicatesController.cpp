@@ -1,7 +1,5 @@
 #include "SorvelApp/Session/Logic/DuplicatesController.h"
 
-#include "platform/SharedFormatters.h"
-
 #include "SorvelApp/Controllers/SkippedFolders.h"
 #include "SorvelApp/Session/Logic/ScanSession.h"
 #include "SorvelApp/Telemetry/Logic/SorvelTelemetry.h"
@@ -164,15 +162,15 @@ void DuplicatesController::replaceGroup(const DuplicateGroup& group) {
 
 std::string DuplicatesController::duplicateSummaryText(std::int64_t groupCount, std::int64_t skippedCount,
                                                        std::int64_t unreadableCount) {
-    std::string text = "Verified " + groupedNumber(groupCount) +
+    std::string text = "Verified " + std::to_string(groupCount) +
                        " duplicate groups in the selected scan. Empty files are not counted.";
     if (skippedCount != 0) {
         const bool one = skippedCount == 1;
-        text += " " + groupedNumber(skippedCount) + " " + (one ? "file was" : "files were") + " skipped because " +
+        text += " " + std::to_string(skippedCount) + " " + (one ? "file was" : "files were") + " skipped because " +
                 (one ? "it" : "they") + " changed or disappeared since the scan.";
     }
     if (unreadableCount != 0)
-        text += " " + groupedNumber(unreadableCount) + (unreadableCount == 1 ? " file" : " files") +
+        text += " " + std::to_string(unreadableCount) + (unreadableCount == 1 ? " file" : " files") +
                 " couldn\u2019t be read.";
     text += " Matching contents do not establish that a file is safe to remove.";
     return text;

@@ -1,14 +1,12 @@
 #include "SorvelApp/Vitals/Logic/StartupInspectionPresenter.h"
 
-#include "platform/SharedFormatters.h"
-
 namespace sorvel::StartupInspectionPresenter {
 
 std::string buttonTitle(bool hasSnapshot) { return hasSnapshot ? "Refresh" : "Inspect"; }
 
 std::string dateLine(const StartupSnapshot& snapshot,
                      const std::function<std::string(std::chrono::system_clock::time_point)>& date) {
-    return "Inspected " + date(snapshot.date) + " \u00B7 " + groupedNumber(snapshot.entries.size()) +
+    return "Inspected " + date(snapshot.date) + " \u00B7 " + std::to_string(snapshot.entries.size()) +
            " configuration files";
 }
 

@@ -156,6 +156,8 @@ TEST(ApplicationDetailTest, VendorResultAndBulkTexts) {
     EXPECT_EQ(Detail::bulkButtonTitle(0), "Uninstall 0 apps permanently");
     EXPECT_EQ(Detail::bulkButtonTitle(3), "Uninstall 3 apps permanently");
     EXPECT_EQ(Detail::bulkProgressLine(0, 3, "Atlas"), "App 1 of 3 · Atlas");
+    // The progress line keeps plain digits where the status and the button group theirs.
+    EXPECT_EQ(Detail::bulkProgressLine(1233, 1500, "Atlas"), "App 1234 of 1500 · Atlas");
 }
 
 }  // namespace

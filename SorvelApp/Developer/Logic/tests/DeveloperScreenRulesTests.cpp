@@ -55,6 +55,7 @@ TEST(DeveloperScreenRules, GroupCaptions) {
         {{}, 1, "1 cleanup command available"},
         {{}, 2, "2 cleanup commands available"},
         {{}, 0, "0 cleanup commands available"},
+        {{}, 1200, "1200 cleanup commands available"},
         {{managed}, 0, "1 item \u00B7 managed by the tool"},
         {{managed, stuck}, 1, "2 items \u00B7 nothing can be cleaned right now"},
         {{stuck, ready}, 0, "2 items \u00B7 " + byteCountText(1500) + " can be cleaned now"},
@@ -75,6 +76,7 @@ TEST(DeveloperScreenRules, ProgressHeadlinesDetailsAndFraction) {
         {at(DeveloperStage::measuring, 12, 40, "node_modules"), "Measuring developer storage…",
          "12 of 40 \u00B7 node_modules"},
         {at(DeveloperStage::measuring, 12, 40), "Measuring developer storage…", "12 of 40"},
+        {at(DeveloperStage::measuring, 1200, 4000), "Measuring developer storage…", "1200 of 4000"},
         {at(DeveloperStage::finishing, 3, 3, "x"), "Checking what can be cleaned…",
          "Nothing is changed while Sorvel looks."},
     };
@@ -125,7 +127,9 @@ TEST(DeveloperScreenRules, TotalsChipsAndCounts) {
     result.projects = {developer_testing::project("/h/code/app")};
     const auto now = std::chrono::system_clock::now();
     result.date = now - std::chrono::minutes(5);
-    EXPECT_EQ(DeveloperRules::countsLine(result, 3, now), "3 tools \u00B7 1 projects \u00B7 scanned 5 minutes ago");
+    EXPECT_EQ(DeveloperRules::countsLine(result, now), "3 tools \u00B7 1 projects \u00B7 scanned 5 minutes ago");
+    result.projects.assign(1200, developer_testing::project("/h/code/app"));
+    EXPECT_EQ(DeveloperRules::countsLine(result, now), "3 tools \u00B7 1200 projects \u00B7 scanned 5 minutes ago");
     EXPECT_EQ(DeveloperRules::relativeDate(now, now), "just now");
     EXPECT_EQ(DeveloperRules::relativeDate(now - std::chrono::hours(30), now), "yesterday");
 }
@@ -283,6 +287,10 @@ TEST(DeveloperScreenRules, RowsAndTheDeleteBar) {
     EXPECT_EQ(DeveloperRules::selectionSummary({}), "0 items selected \u00B7 " + byteCountText(0));
     EXPECT_EQ(DeveloperRules::selectionSummary({finding("/h/a", 700, DeveloperTool::go)}),
               "1 item selected \u00B7 " + byteCountText(700));
+    // The selection bar's count is a figure and is grouped, unlike the captions' counts.
+    const std::vector<DeveloperFinding> many(1200, finding("/h/a", 1, DeveloperTool::go));
+    EXPECT_EQ(DeveloperRules::selectionSummary(many),
+              groupedNumber(1200) + " items selected \u00B7 " + byteCountText(1200));
     EXPECT_EQ(DeveloperRules::safeguards.front().symbol, "checklist");
     EXPECT_EQ(DeveloperRules::safeguards.back().symbol, "calendar");
     EXPECT_EQ(DeveloperRules::startIntro(),

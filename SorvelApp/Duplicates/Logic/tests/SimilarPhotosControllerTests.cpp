@@ -1,5 +1,4 @@
 #include "SorvelApp/Duplicates/Logic/SimilarPhotosController.h"
-#include "platform/SharedFormatters.h"
 
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
 #include "SorvelScanner/Cleanup/OperationLock.h"
@@ -233,16 +232,14 @@ TEST_F(SimilarPhotos, ThumbnailsLoadOffTheMainThreadAndAStoppedLoadAnswersNothin
     EXPECT_FALSE(late);
 }
 
-// Every count is grouped as the locale groups it, the limit too.
-TEST(SimilarPhotosSummary, GroupedNumbersAndTheLimit) {
+TEST(SimilarPhotosSummary, NumbersWithoutGroupingAndTheLimit) {
     SimilarPhotoAnalysis analysis;
     analysis.inspected = 1250;
     analysis.skipped = 1;
     analysis.limited = true;
     EXPECT_EQ(SimilarPhotosController::summary(analysis),
-              groupedNumber(1250) +
-                  " photos compared · 1 skipped · 0 suggested pairs. Limit reached; choose a smaller folder to review "
-                  "the rest. Compare up to 250 photos per scan.");
+              "1250 photos compared · 1 skipped · 0 suggested pairs. Limit reached; choose a smaller folder to review "
+              "the rest. Compare up to 250 photos per scan.");
 }
 
 }  // namespace

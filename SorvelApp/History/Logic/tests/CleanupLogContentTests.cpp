@@ -22,8 +22,7 @@ TEST(CleanupLogContent, DescribesEachKindOfRecord) {
     };
     const Case cases[] = {
         {record(LogKind::deleted, 1, 5 * GB, 2), "Freed about " + logBytes(5 * GB) + " \u00B7 1 item \u00B7 2 stayed"},
-        {record(LogKind::deleted, 1500, GB),
-         "Freed about " + logBytes(GB) + " \u00B7 " + groupedNumber(1500) + " items"},
+        {record(LogKind::deleted, 1500, GB), "Freed about " + logBytes(GB) + " \u00B7 1500 items"},
         {record(LogKind::movedToTrash, 2, 3000, 0), "Moved " + logBytes(3000) + " to Trash \u00B7 2 items"},
         {record(LogKind::movedToTrash, 2, 3000, 1),
          "Moved " + logBytes(3000) + " to Trash \u00B7 2 items \u00B7 1 stayed"},

@@ -44,7 +44,7 @@ void setCategorySizeLine(HomeCategoryCard& card, const CandidateGroup& group) {
         return;
     }
     card.size = homeBytes(group.bytes);
-    card.sizeDetail = groupedCount(group.members, "location", "locations");
+    card.sizeDetail = countedNoun(group.members, "location", "locations");
 }
 
 void setToolSizeLine(HomeCategoryCard& card, const std::optional<HomeToolSummary>& summary, const std::string& one,

@@ -137,12 +137,12 @@ std::vector<HomeNotice> HomeHeroText::resultNotices() const {
             {"Some folders changed while Sorvel was checking them. Scan again to include them.", "info.circle", {}});
     }
     if (const std::int64_t limited = presenter_.limitedCoverageCount(); limited >= 1) {
-        notices.push_back({"A few places couldn’t be checked. " + groupedCount(limited, "location", "locations") +
+        notices.push_back({"A few places couldn’t be checked. " + countedNoun(limited, "location", "locations") +
                                " needed permission or " + (limited == 1 ? "was" : "were") +
                                " unavailable, so these results cover only the places checked.",
                            "exclamationmark.triangle", HomeButton{"About access", HomeCommand::openFullDiskAccess}});
     } else if (!result.issues.empty()) {
-        notices.push_back({groupedCount(static_cast<std::int64_t>(result.issues.size()), "place was", "places were") +
+        notices.push_back({countedNoun(static_cast<std::int64_t>(result.issues.size()), "place was", "places were") +
                                " skipped. See “What was checked” for details.",
                            "exclamationmark.triangle", std::nullopt});
     }

@@ -143,13 +143,6 @@ std::int64_t HomePresenter::limitedCoverageCount() const {
     });
 }
 
-std::int64_t HomePresenter::checkedLocationCount() const {
-    if (!facts_.result) return 0;
-    return std::count_if(facts_.result->coverage.begin(), facts_.result->coverage.end(), [](const ScanCoverage& entry) {
-        return entry.state == CoverageState::measured || entry.state == CoverageState::partial;
-    });
-}
-
 bool HomePresenter::isWorking() const {
     return facts_.cleanupBusy || facts_.scanning || facts_.preparingCleanup || facts_.run.cleaning;
 }

@@ -165,8 +165,6 @@ public:
     std::vector<HomeQuitApp> quitApps() const;
     static std::string actionTitle(std::int64_t bytes, std::int64_t apps);
     std::int64_t limitedCoverageCount() const;
-    // The places the coverage list shows as checked or partly checked: the one count of places checked.
-    std::int64_t checkedLocationCount() const;
     bool isWorking() const;
     bool motionPaused() const;
     bool hasFindings() const;

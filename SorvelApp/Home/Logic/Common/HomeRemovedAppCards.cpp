@@ -32,7 +32,7 @@ HomeCategoryCard HomeRemovedAppCards::leftoversCard() const {
         card.description += " 1 more folder is counted under Temporary files or App data.";
     } else if (facts.coveredCount > 1) {
         card.description +=
-            " " + groupedNumber(facts.coveredCount) + " more folders are counted under Temporary files or App data.";
+            " " + std::to_string(facts.coveredCount) + " more folders are counted under Temporary files or App data.";
     }
     if (found && !facts.readyPaths.empty()) {
         std::size_t chosen = 0;

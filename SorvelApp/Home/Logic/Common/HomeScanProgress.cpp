@@ -84,7 +84,7 @@ std::string stripAccessibilityValue(const HomeFacts& facts) {
     const auto percent = static_cast<long long>(std::round(facts.stageProgress.fraction() * 100));
     std::string value = std::to_string(percent) + " percent";
     if (facts.stageProgress.entriesInLocation >= 1) {
-        value += ", " + groupedNumber(facts.stageProgress.entriesInLocation) + " entries found in this location";
+        value += ", " + std::to_string(facts.stageProgress.entriesInLocation) + " entries found in this location";
     }
     return value;
 }

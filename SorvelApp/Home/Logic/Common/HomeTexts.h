@@ -16,6 +16,8 @@ namespace sorvel {
 
 // The count with the locale's grouping and the singular noun only for exactly 1.
 std::string groupedCount(std::int64_t count, std::string_view singular, std::string_view plural);
+// The count in plain digits and the singular noun only for exactly 1, for the texts that keep counts ungrouped.
+std::string countedNoun(std::int64_t count, std::string_view singular, std::string_view plural);
 // None when the shown result's depth is the one the next scan uses.
 std::optional<std::string> scanModeNote(bool resultDeep, bool selectedDeep);
 

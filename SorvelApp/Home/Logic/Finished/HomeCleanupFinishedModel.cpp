@@ -65,14 +65,14 @@ bool HomeCleanupFinishedModel::amberBadge() const { return outcome_.deletedCount
 std::vector<HomeFinishedChip> HomeCleanupFinishedModel::chips() const {
     const auto figures = copy();
     std::vector<HomeFinishedChip> chips{
-        {groupedCount(figures.deletedCount, "item", "items") + " deleted", HomeFinishedChip::Tone::ready, "checkmark"}};
+        {countedNoun(figures.deletedCount, "item", "items") + " deleted", HomeFinishedChip::Tone::ready, "checkmark"}};
     if (figures.waitingApps >= 1) {
-        chips.push_back({groupedCount(figures.waitingApps, "app", "apps") + " skipped · " +
+        chips.push_back({countedNoun(figures.waitingApps, "app", "apps") + " skipped · " +
                              sharedByteCountFormatter().string(figures.waitingBytes) + " kept",
                          HomeFinishedChip::Tone::attention});
     }
     if (const auto stayed = static_cast<std::int64_t>(stayedEntries().size()); stayed >= 1)
-        chips.push_back({groupedCount(stayed, "item", "items") + " need attention", HomeFinishedChip::Tone::neutral});
+        chips.push_back({countedNoun(stayed, "item", "items") + " need attention", HomeFinishedChip::Tone::neutral});
     return chips;
 }
 
@@ -102,7 +102,7 @@ std::vector<HomeReasonGroup> HomeCleanupFinishedModel::reasonGroups() const {
             HomeCleanupFinishedCopy::reasonTitle(static_cast<std::int64_t>(entries.size()), facts.reason),
             facts.explanation};
         if (entries.size() > shownPerGroup)
-            group.more = "and " + groupedNumber(entries.size() - shownPerGroup) + " more";
+            group.more = "and " + std::to_string(entries.size() - shownPerGroup) + " more";
         entries.resize(std::min(entries.size(), shownPerGroup));
         group.shown = std::move(entries);
         groups.push_back(std::move(group));
@@ -111,7 +111,7 @@ std::vector<HomeReasonGroup> HomeCleanupFinishedModel::reasonGroups() const {
 }
 
 std::string HomeCleanupFinishedModel::stayedHeader() const {
-    return "Details for " + groupedCount(static_cast<std::int64_t>(stayedEntries().size()), "item", "items") +
+    return "Details for " + countedNoun(static_cast<std::int64_t>(stayedEntries().size()), "item", "items") +
            " not confirmed deleted";
 }
 

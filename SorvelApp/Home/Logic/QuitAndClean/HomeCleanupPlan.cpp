@@ -46,7 +46,7 @@ HomeCleanupPlan HomeCleanupPlan::plan(const HomeQuitPrompt& prompt, const std::s
     run.copy.title = "Cleaning selected files";
     run.copy.detail = sharedByteCountFormatter().string(run.amount) + " selected for deletion.";
     if (run.keptApps >= 1) {
-        run.copy.detail += " Files for " + groupedNumber(run.keptApps) + " skipped or still-open " +
+        run.copy.detail += " Files for " + std::to_string(run.keptApps) + " skipped or still-open " +
                            (run.keptApps == 1 ? "app are" : "apps are") + " kept.";
     }
     return run;

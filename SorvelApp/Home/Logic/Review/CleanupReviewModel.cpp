@@ -318,7 +318,7 @@ std::string CleanupReviewModel::footerHint() const {
     if (selectedReady().empty()) return "Choose ready items to continue.";
     std::string hint = "Permanently deletes selected files. Cannot be undone.";
     if (const auto hidden = hiddenSelectedCount(); hidden >= 1)
-        hint += " " + groupedNumber(hidden) + " selected outside this view.";
+        hint += " " + std::to_string(hidden) + " selected outside this view.";
     return hint;
 }
 

@@ -50,7 +50,8 @@ std::vector<SystemJunkReview::Section> SystemJunkReview::sections() const {
 
 std::string SystemJunkReview::summary() const {
     const auto chosen = model_.selectedItems();
-    return groupedNumber(chosen.size()) + " selected · " + sharedByteCountFormatter().string(model_.totalBytes(chosen));
+    return std::to_string(chosen.size()) + " selected · " +
+           sharedByteCountFormatter().string(model_.totalBytes(chosen));
 }
 
 std::string SystemJunkReview::note() const {

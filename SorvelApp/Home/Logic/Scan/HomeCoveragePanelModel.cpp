@@ -25,9 +25,8 @@ std::optional<HomeCoveragePanelModel> HomeCoveragePanelModel::of(const HomePrese
     static const DateFormatter dates(DateFormatter::DateStyle::abbreviated, DateFormatter::TimeStyle::shortened);
     HomeCoveragePanelModel panel;
     panel.subtitle = HomeScopePanelModel::title(result.mode) + " · " + dates.string(result.date);
-    const std::int64_t checked = presenter.checkedLocationCount();
-    panel.count = groupedNumber(checked);
-    panel.countUnit = checked == 1 ? "place checked" : "places checked";
+    panel.count = sharedNumberFormatter().stringOrPlainDigits(result.scannedLocations);
+    panel.countUnit = result.scannedLocations == 1 ? "place checked" : "places checked";
     panel.explanation = std::string("Sorvel checks specific places, not your whole disk. ") +
                         (presenter.limitedCoverageCount() == 0
                              ? "Every place on the list was read."

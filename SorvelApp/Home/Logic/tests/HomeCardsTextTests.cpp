@@ -228,11 +228,11 @@ TEST(HomeCoverage, ScopeSentencesGroupsAndNotes) {
     EXPECT_FALSE(HomeCoverageText(HomePresenter(facts)).coverageEmptyText().has_value());
 }
 
-// A listed folder and an app folder count as checked beside the measured places: the count line, the panel and the
-// groups read one list, whatever number of places the scan itself measured.
-TEST(HomeCoverage, TheCountOfPlacesCheckedIsTheListsCount) {
+// The count line and the panel give the number of places the scan measured, as the scan counted them; each group of
+// the list counts its own entries. Both are grouped.
+TEST(HomeCoverage, TheCountOfPlacesCheckedIsTheScansAndEachGroupCountsItsEntries) {
     HomeFacts facts = detailsFacts({});
-    facts.result->scannedLocations = 605;
+    facts.result->scannedLocations = 1'605;
     facts.result->coverage.assign(1'230, ScanCoverage(FileURL("/m"), CoverageState::measured, ""));
     facts.result->coverage.emplace_back(FileURL("/p"), CoverageState::partial, "A file was busy.");
     facts.result->coverage.emplace_back(FileURL("/u"), CoverageState::unavailable, "Not read.");
@@ -241,12 +241,12 @@ TEST(HomeCoverage, TheCountOfPlacesCheckedIsTheListsCount) {
     const auto groups = HomeCoverageText(presenter).coverageGroups();
     std::vector<std::string> headings;
     for (const auto& group : groups) headings.push_back(group.heading);
-    const std::string checked = sharedNumberFormatter().stringOrPlainDigits(1'230);
+    const std::string listed = sharedNumberFormatter().stringOrPlainDigits(1'230);
     EXPECT_EQ(headings, (std::vector<std::string>{"Partly checked · 1", "Unavailable · 1",
-                                                  "Excluded from this scan · 1", "Checked · " + checked}));
-    const std::string both = sharedNumberFormatter().stringOrPlainDigits(1'231);
-    EXPECT_EQ(HomeCoverageText(presenter).coverageCountLine()->rfind(both + " locations checked · ", 0), 0u);
-    EXPECT_EQ(HomeCoveragePanelModel::of(presenter)->count, both);
+                                                  "Excluded from this scan · 1", "Checked · " + listed}));
+    const std::string scanned = sharedNumberFormatter().stringOrPlainDigits(1'605);
+    EXPECT_EQ(HomeCoverageText(presenter).coverageCountLine()->rfind(scanned + " locations checked · ", 0), 0u);
+    EXPECT_EQ(HomeCoveragePanelModel::of(presenter)->count, scanned);
 }
 
 }  // namespace

@@ -184,40 +184,48 @@ TEST(HomeScopePanel, ShownBeforeAScanAndBesideItsResult) {
 }
 
 TEST(HomeCoveragePanel, CountExplanationAndPrompt) {
-    const auto entries = [](CoverageState state, int count) {
-        return std::vector<ScanCoverage>(static_cast<std::size_t>(count), ScanCoverage(FileURL("/p", true), state, ""));
-    };
-    const auto joined = [](std::vector<ScanCoverage> a, const std::vector<ScanCoverage>& b) {
-        a.insert(a.end(), b.begin(), b.end());
-        return a;
-    };
+    const auto entry = [](CoverageState state) { return ScanCoverage(FileURL("/p", true), state, ""); };
     struct Row {
         std::string scenario;
+        std::int64_t places;
         std::vector<ScanCoverage> coverage;
         FullDiskAccessStatus access;
         std::string count, unit;
         bool allRead;
         bool prompt;
     };
-    // The count is that of the places the coverage list shows as checked, whatever else the result counted.
     const Row rows[] = {
-        {"one place", entries(CoverageState::measured, 1), FullDiskAccessStatus::granted, "1", "place checked", true,
+        {"one place", 1, {}, FullDiskAccessStatus::granted, "1", "place checked", true, false},
+        {"none", 0, {}, FullDiskAccessStatus::unknown, "0", "places checked", true, false},
+        {"grouped", 1234, {}, FullDiskAccessStatus::notGranted, "1,234", "places checked", true, true},
+        {"one partial",
+         5,
+         {entry(CoverageState::partial)},
+         FullDiskAccessStatus::granted,
+         "5",
+         "places checked",
+         false,
          false},
-        {"none", {}, FullDiskAccessStatus::unknown, "0", "places checked", true, false},
-        {"grouped", entries(CoverageState::measured, 1234), FullDiskAccessStatus::notGranted,
-         sharedNumberFormatter().stringOrPlainDigits(1234), "places checked", true, true},
-        {"one partial", joined(entries(CoverageState::measured, 4), entries(CoverageState::partial, 1)),
-         FullDiskAccessStatus::granted, "5", "places checked", false, false},
-        {"one unavailable", joined(entries(CoverageState::measured, 4), entries(CoverageState::unavailable, 1)),
-         FullDiskAccessStatus::granted, "4", "places checked", false, false},
+        {"one unavailable",
+         5,
+         {entry(CoverageState::unavailable)},
+         FullDiskAccessStatus::granted,
+         "5",
+         "places checked",
+         false,
+         false},
         {"excluded and unsupported only",
-         joined(entries(CoverageState::excluded, 1),
-                joined(entries(CoverageState::unsupported, 1), entries(CoverageState::measured, 1))),
-         FullDiskAccessStatus::granted, "1", "place checked", true, false},
+         5,
+         {entry(CoverageState::excluded), entry(CoverageState::unsupported), entry(CoverageState::measured)},
+         FullDiskAccessStatus::granted,
+         "5",
+         "places checked",
+         true,
+         false},
     };
     for (const auto& row : rows) {
         HomeFacts facts = readyFacts();
-        facts.result = scanned(JunkScanMode::deep, row.coverage, 605);
+        facts.result = scanned(JunkScanMode::deep, row.coverage, row.places);
         facts.fullDiskAccess = row.access;
         const auto panel = HomeCoveragePanelModel::of(HomePresenter(facts));
         ASSERT_TRUE(panel) << row.scenario;

@@ -189,8 +189,7 @@ TEST(HomeDerivedValues, ActionTitlesAndCountLines) {
     EXPECT_EQ(HomeCardsText(HomePresenter(facts)).limitedCoverageLine(), "0 locations incomplete or unavailable");
     for (const auto& [checked, line] :
          {std::pair<std::int64_t, std::string>{1, "1 location checked · "}, {2, "2 locations checked · "}}) {
-        facts.result->coverage.assign(static_cast<std::size_t>(checked),
-                                      ScanCoverage(FileURL("/m"), CoverageState::measured, ""));
+        facts.result->scannedLocations = checked;
         EXPECT_EQ(HomeCoverageText(HomePresenter(facts)).coverageCountLine()->rfind(line, 0), 0U) << line;
     }
 }

@@ -124,6 +124,8 @@ TEST(HomeResultTexts, DetailSentencesByPrecedence) {
          "Every app quit and its files were cleaned. 2 items stayed where they were."},
         {{.deletedCount = 5, .requestedCount = 5, .cleanedApps = 1}, "Every app quit and its files were cleaned."},
         {{.deletedCount = 4, .requestedCount = 5}, "1 of 5 items stayed where they were. " + confirmed},
+        // Counts inside these sentences keep plain digits.
+        {{.deletedCount = 1, .requestedCount = 1235}, "1234 of 1235 items stayed where they were. " + confirmed},
     };
     for (const auto& test : cases) EXPECT_EQ(test.copy.detail(), test.detail);
 }
@@ -141,6 +143,7 @@ TEST(HomeResultTexts, ReasonTitles) {
         {1, Reason::failed, "1 item couldn’t be deleted"},
         {3, Reason::unconfirmed, "3 items couldn’t be confirmed as removed"},
         {7, Reason::stopped, "7 items left alone when cleanup stopped"},
+        {1234, Reason::failed, "1234 items couldn’t be deleted"},
     };
     for (const auto& test : cases) EXPECT_EQ(HomeCleanupFinishedCopy::reasonTitle(test.count, test.reason), test.title);
 }
@@ -156,6 +159,7 @@ TEST(HomeResultTexts, QuitProgressTitlesAndBackgroundNote) {
     EXPECT_EQ(progressTitle(three, {}, 1), "All 3 apps quit");
     EXPECT_EQ(HomeQuitCopy::backgroundNote(1), "1 system and background app stays open");
     EXPECT_EQ(HomeQuitCopy::backgroundNote(4), "4 system and background apps stay open");
+    EXPECT_EQ(HomeQuitCopy::backgroundNote(1200), "1200 system and background apps stay open");
 }
 
 // Review list
@@ -373,7 +377,7 @@ HomeLeftAloneApp app(std::string name, bool canRetry, bool skipped = false, std:
 
 TEST(HomeFinished, EyebrowHeadlineBadgeAndChipsByOutcome) {
     using S = CleanupStatus;
-    // A thousand deleted items are counted with the locale's grouping, as every count is.
+    // A thousand deleted items are counted in plain digits, as every count of this view is.
     std::vector<CleanupEntryOutcome> thousand;
     for (int i = 0; i < 1000; ++i) thousand.push_back(entry("/t" + std::to_string(i), S::deleted, 1));
     struct Case {
@@ -405,11 +409,7 @@ TEST(HomeFinished, EyebrowHeadlineBadgeAndChipsByOutcome) {
          "Some files may have been deleted",
          true,
          {"0 items deleted", "2 items need attention"}},
-        {thousand,
-         "CLEANUP FINISHED",
-         "Deleted about " + bytes(1000) + " of files",
-         false,
-         {groupedNumber(1000) + " items deleted"}},
+        {thousand, "CLEANUP FINISHED", "Deleted about " + bytes(1000) + " of files", false, {"1000 items deleted"}},
     };
     const std::vector<HomeLeftAloneApp> none;
     for (const auto& test : cases) {

@@ -1,7 +1,6 @@
 #include "ScanSessionTestSupport.h"
 
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
-#include "platform/SharedFormatters.h"
 
 #include <gtest/gtest.h>
 
@@ -26,13 +25,13 @@ TEST(ScanSessionDuplicateText, SummaryByGroupsAndSkippedFiles) {
         {3, 1, 0,
          "Verified 3" + verified + " 1 file was skipped because it changed or disappeared since the scan." + caution},
         {12345, 2, 0,
-         "Verified " + groupedNumber(12345) + verified +
-             " 2 files were skipped because they changed or disappeared since the scan." + caution},
+         "Verified 12345" + verified + " 2 files were skipped because they changed or disappeared since the scan." +
+             caution},
         // A file that could not be read is not said to have changed.
         {2, 0, 1, "Verified 2" + verified + " 1 file couldn\u2019t be read." + caution},
         {2, 1, 1000,
          "Verified 2" + verified + " 1 file was skipped because it changed or disappeared since the scan. " +
-             groupedNumber(1000) + " files couldn\u2019t be read." + caution},
+             "1000 files couldn\u2019t be read." + caution},
     };
     for (const Row& row : rows)
         EXPECT_EQ(DuplicatesController::duplicateSummaryText(row.groups, row.skipped, row.unreadable), row.expected);

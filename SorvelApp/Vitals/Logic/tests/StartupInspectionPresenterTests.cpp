@@ -17,6 +17,10 @@ TEST(StartupInspectionPresenter, DateLineAndEntryLines) {
     EXPECT_EQ(StartupInspectionPresenter::entryTitle(unlabelled), "a\\u{9}b.plist");
     EXPECT_EQ(StartupInspectionPresenter::entryPlace(unlabelled),
               std::string("Shared LaunchAgents \u00B7 a\\u{9}b.plist"));
+    // The count keeps plain digits.
+    snapshot.entries.assign(1200, unlabelled);
+    EXPECT_EQ(StartupInspectionPresenter::dateLine(snapshot, date),
+              std::string("Inspected Mar 5, 2025 at 9:41 \u00B7 1200 configuration files"));
     EXPECT_EQ(StartupInspectionPresenter::buttonTitle(false), "Inspect");
     EXPECT_EQ(StartupInspectionPresenter::buttonTitle(true), "Refresh");
 }
