@@ -139,7 +139,11 @@ CleanupReviewModel CleanupReviewView::model() const {
         visible_ = CleanupReviewModel(inputs_, state_).visibleCandidates();
         visibleKey_ = std::move(key);
     }
-    return CleanupReviewModel(inputs_, state_, visible_);
+    if (byIDFor_ != locationsRevision_) {
+        byID_ = CleanupReviewModel::byIdentifier(inputs_);
+        byIDFor_ = locationsRevision_;
+    }
+    return CleanupReviewModel(inputs_, state_, visible_, &byID_);
 }
 
 void CleanupReviewView::setInputs(CleanupReviewInputs inputs) {

@@ -65,17 +65,37 @@ bool CleanupReviewModel::isSelectable(const JunkCandidate& candidate) const {
 }
 
 bool CleanupReviewModel::isChosen(const JunkCandidate& candidate) const {
+    const auto start = reinterpret_cast<std::uintptr_t>(inputs_.candidates.data());
     if (!chosen_) {
-        chosen_.emplace();
-        chosen_->reserve(inputs_.candidates.size());
-        for (const auto& each : inputs_.candidates) chosen_->push_back(inputs_.selected.count(each.id()) != 0);
+        chosen_.emplace(inputs_.candidates.size(), false);
+        if (byID_ && byID_->size() == inputs_.candidates.size()) {
+            // Both in the order of the identifiers: one walk side by side.
+            auto selected = inputs_.selected.begin();
+            for (const JunkCandidate* each : *byID_) {
+                while (selected != inputs_.selected.end() && *selected < each->id()) ++selected;
+                if (selected == inputs_.selected.end()) break;
+                if (*selected == each->id())
+                    (*chosen_)[(reinterpret_cast<std::uintptr_t>(each) - start) / sizeof(JunkCandidate)] = true;
+            }
+        } else {
+            for (std::size_t index = 0; index < inputs_.candidates.size(); ++index)
+                (*chosen_)[index] = inputs_.selected.count(inputs_.candidates[index].id()) != 0;
+        }
     }
     // A location from elsewhere (a copy) is looked up.
-    const auto start = reinterpret_cast<std::uintptr_t>(inputs_.candidates.data());
     const auto address = reinterpret_cast<std::uintptr_t>(&candidate);
     if (address < start || address >= start + chosen_->size() * sizeof(JunkCandidate))
         return inputs_.selected.count(candidate.id()) != 0;
     return (*chosen_)[(address - start) / sizeof(JunkCandidate)];
+}
+
+std::vector<const JunkCandidate*> CleanupReviewModel::byIdentifier(const CleanupReviewInputs& inputs) {
+    std::vector<const JunkCandidate*> order;
+    order.reserve(inputs.candidates.size());
+    for (const auto& candidate : inputs.candidates) order.push_back(&candidate);
+    std::sort(order.begin(), order.end(),
+              [](const JunkCandidate* a, const JunkCandidate* b) { return a->id() < b->id(); });
+    return order;
 }
 
 std::vector<const JunkCandidate*> CleanupReviewModel::readyCandidates() const {

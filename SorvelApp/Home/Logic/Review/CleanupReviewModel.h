@@ -102,10 +102,13 @@ public:
 
     CleanupReviewModel(const CleanupReviewInputs& inputs, const CleanupReviewState& state)
         : inputs_(inputs), state_(state) {}
-    // With the visible locations in order already worked out for the same inputs and state.
+    // With the visible locations in order already worked out for the same inputs and state, and every location
+    // in the order of its identifier (for one walk beside the selection instead of a look-up each).
     CleanupReviewModel(const CleanupReviewInputs& inputs, const CleanupReviewState& state,
-                       std::vector<const JunkCandidate*> visible)
-        : inputs_(inputs), state_(state), visible_(std::move(visible)) {}
+                       std::vector<const JunkCandidate*> visible, const std::vector<const JunkCandidate*>* byID)
+        : inputs_(inputs), state_(state), byID_(byID), visible_(std::move(visible)) {}
+    // Every location of `inputs`, in the order of its identifier.
+    static std::vector<const JunkCandidate*> byIdentifier(const CleanupReviewInputs& inputs);
 
     static std::string categoryLabel(JunkCategory category);
     static std::string categorySymbol(std::optional<JunkCategory> category);
@@ -155,6 +158,7 @@ private:
 
     const CleanupReviewInputs& inputs_;
     const CleanupReviewState& state_;
+    const std::vector<const JunkCandidate*>* byID_ = nullptr;
     // Worked out once per model: a render asks for them many times over thousands of locations.
     mutable std::optional<std::vector<const JunkCandidate*>> visible_;
     mutable std::optional<std::vector<const JunkCandidate*>> selectedReady_;
