@@ -384,7 +384,7 @@ QWidget* HomeJunkScanView::reviewListContent(const HomeFacts& current) {
     CleanupReviewInputs inputs{
         .candidates =
             sameLocations ? std::vector<JunkCandidate>{} : HomePresenter::copies(presenter.discoveredCandidates()),
-        .selected = current.screen->selectedCleanup,
+        .selected = {},
         .busy = presenter.isWorking(),
         .needsRescan = current.needsRescan,
         .checkedCategories = current.result ? current.result->scannedCategories : std::set<JunkCategory>{},
@@ -392,6 +392,12 @@ QWidget* HomeJunkScanView::reviewListContent(const HomeFacts& current) {
             HomePresenter::actionTitle(presenter.quitBytes(), static_cast<std::int64_t>(presenter.quitApps().size())),
         .rechecking = current.recheckingID.has_value(),
     };
+    // The screen's own selection is read in place; one the facts hold themselves is copied.
+    if (const auto& selected = current.screen->selectedCleanup; &selected == &screen_.state->selectedCleanup) {
+        inputs.selectedInPlace = &selected;
+    } else {
+        inputs.selected = selected;
+    }
     if (const auto& prompt = current.screen->availableQuitPrompt) {
         for (const auto& item : prompt->quitItems) inputs.eligibleQuitIDs.insert(item.id());
         for (const auto& item : prompt->closedItems) inputs.eligibleQuitIDs.insert(item.id());
@@ -399,6 +405,7 @@ QWidget* HomeJunkScanView::reviewListContent(const HomeFacts& current) {
     if (!review_) {
         review_ = new CleanupReviewView(CleanupReviewView::Callbacks{
             .select = [this](const std::set<std::string>& selected) { screen_.setSelection(selected); },
+            .tick = [this](const std::string& id, bool on) { screen_.select({id}, on); },
             .onRecheck = [this](const JunkCandidate& candidate) { screen_.recheckLocation(candidate.url.path); },
             .onStopRecheck = [this] { screen_.cancel(); },
             .onBack = [this] { screen_.setChoosingFiles(false); },

@@ -290,7 +290,7 @@ QWidget* CleanupReviewView::syncRow(std::size_t index, QWidget* built) {
     const JunkCandidate& candidate = *shownOrder_[index];
     const CleanupReviewModel shownModel(inputs_, state_);  // a row needs no visible order
     const std::string& id = candidate.id();
-    const bool selected = inputs_.selected.count(id) != 0;
+    const bool selected = inputs_.selection().count(id) != 0;
     const bool expanded = state_.expanded.count(id) != 0;
     const auto found = shown_.find(&candidate);
     if (built != nullptr && found != shown_.end() && found->second.widget == built) {
@@ -324,8 +324,12 @@ QWidget* CleanupReviewView::rowContainer(const JunkCandidate& candidate, const C
     check->setToolTip(qs(row.path));
     // The row stays when its tick changes, so the click reads what it changes from the selection it finds.
     connect(check, &QAbstractButton::clicked, this, [this, candidate] {
-        const bool on = inputs_.selected.count(candidate.id()) == 0;
-        if (callbacks_.select) callbacks_.select(model().settingSelected(candidate, on));
+        const bool on = inputs_.selection().count(candidate.id()) == 0;
+        if (callbacks_.tick) {
+            if (CleanupReviewModel(inputs_, state_).maySet(candidate)) callbacks_.tick(candidate.id(), on);
+        } else if (callbacks_.select) {
+            callbacks_.select(model().settingSelected(candidate, on));
+        }
     });
     Box* tile = HStack(Qt::AlignCenter, 0, {new SymbolView(row.symbol, 15, SorvelPalette::violet)});
     tile->background(SorvelPalette::violetTint, Shape::rounded(8));

@@ -37,6 +37,8 @@ class CleanupReviewView : public View {
 public:
     struct Callbacks {
         std::function<void(const std::set<std::string>& selected)> select;
+        // A row's tick, one location in or out of the selection; none: `select` with the whole selection.
+        std::function<void(const std::string& id, bool on)> tick;
         std::function<void(const JunkCandidate& candidate)> onRecheck;  // none: no recheck link
         std::function<void()> onStopRecheck;
         std::function<void()> onBack;

@@ -70,22 +70,22 @@ bool CleanupReviewModel::isChosen(const JunkCandidate& candidate) const {
         chosen_.emplace(inputs_.candidates.size(), false);
         if (byID_ && byID_->size() == inputs_.candidates.size()) {
             // Both in the order of the identifiers: one walk side by side.
-            auto selected = inputs_.selected.begin();
+            auto selected = inputs_.selection().begin();
             for (const JunkCandidate* each : *byID_) {
-                while (selected != inputs_.selected.end() && *selected < each->id()) ++selected;
-                if (selected == inputs_.selected.end()) break;
+                while (selected != inputs_.selection().end() && *selected < each->id()) ++selected;
+                if (selected == inputs_.selection().end()) break;
                 if (*selected == each->id())
                     (*chosen_)[(reinterpret_cast<std::uintptr_t>(each) - start) / sizeof(JunkCandidate)] = true;
             }
         } else {
             for (std::size_t index = 0; index < inputs_.candidates.size(); ++index)
-                (*chosen_)[index] = inputs_.selected.count(inputs_.candidates[index].id()) != 0;
+                (*chosen_)[index] = inputs_.selection().count(inputs_.candidates[index].id()) != 0;
         }
     }
     // A location from elsewhere (a copy) is looked up.
     const auto address = reinterpret_cast<std::uintptr_t>(&candidate);
     if (address < start || address >= start + chosen_->size() * sizeof(JunkCandidate))
-        return inputs_.selected.count(candidate.id()) != 0;
+        return inputs_.selection().count(candidate.id()) != 0;
     return (*chosen_)[(address - start) / sizeof(JunkCandidate)];
 }
 
@@ -192,7 +192,7 @@ bool CleanupReviewModel::selectionBoxEnabled() const {
 
 std::set<std::string> CleanupReviewModel::toggledVisibleReady() const {
     const auto ids = visibleReadyIDs();
-    std::set<std::string> selected = inputs_.selected;
+    std::set<std::string> selected = inputs_.selection();
     if (ids.empty()) return selected;
     const bool all =
         std::all_of(ids.begin(), ids.end(), [&](const std::string& id) { return selected.count(id) != 0; });
@@ -206,9 +206,13 @@ std::set<std::string> CleanupReviewModel::toggledVisibleReady() const {
     return selected;
 }
 
+bool CleanupReviewModel::maySet(const JunkCandidate& candidate) const {
+    return !inputs_.busy && !inputs_.needsRescan && isSelectable(candidate);
+}
+
 std::set<std::string> CleanupReviewModel::settingSelected(const JunkCandidate& candidate, bool on) const {
-    std::set<std::string> selected = inputs_.selected;
-    if (inputs_.busy || inputs_.needsRescan || !isSelectable(candidate)) return selected;
+    std::set<std::string> selected = inputs_.selection();
+    if (!maySet(candidate)) return selected;
     if (on) {
         selected.insert(candidate.id());
     } else {
@@ -295,7 +299,7 @@ CleanupReviewRow CleanupReviewModel::row(const JunkCandidate& candidate) const {
     row.size = (candidate.scanPartial ? "≥ " : "") + size;
     row.accessibilityLabel = "Select " + candidate.owner + ", " + row.categoryLabel + ", " +
                              (candidate.scanPartial ? "at least " : "") + size + ", " + row.status;
-    row.selected = inputs_.selected.count(row.id) != 0;  // one row: no pass over every location
+    row.selected = inputs_.selection().count(row.id) != 0;  // one row: no pass over every location
     row.selectable = isSelectable(candidate);
     row.checkBoxEnabled = row.selectable && !inputs_.busy && !inputs_.needsRescan;
     row.expanded = state_.expanded.count(row.id) != 0;

@@ -13,10 +13,13 @@
 
 namespace sorvel {
 
-// What the Home screen hands the review list; only `selected` is written back.
+// What the Home screen hands the review list; only the selection is written back.
 struct CleanupReviewInputs {
     std::vector<JunkCandidate> candidates = {};
     std::set<std::string> selected = {};
+    // The owner's selection read where it lives, which outlasts the list, instead of a copy in `selected`: tens of
+    // thousands of paths would be copied at every tick.
+    const std::set<std::string>* selectedInPlace = nullptr;
     bool busy = false;
     bool needsRescan = false;
     std::set<JunkCategory> checkedCategories = {};
@@ -24,6 +27,8 @@ struct CleanupReviewInputs {
     std::string actionLabel = {};
     bool rechecking = false;
     bool canRecheck = true;  // a recheck action was given
+
+    const std::set<std::string>& selection() const { return selectedInPlace ? *selectedInPlace : selected; }
 };
 
 // The review list's own state.
@@ -132,6 +137,8 @@ public:
     bool selectionBoxEnabled() const;
     // The selection after pressing the box.
     std::set<std::string> toggledVisibleReady() const;
+    // Whether a row's check box may change the selection.
+    bool maySet(const JunkCandidate& candidate) const;
     // The selection after a row's check box was set; unchanged when it may not change.
     std::set<std::string> settingSelected(const JunkCandidate& candidate, bool on) const;
 
