@@ -135,15 +135,18 @@ CleanupReviewView::CleanupReviewView(Callbacks callbacks, QWidget* parent)
 
 CleanupReviewModel CleanupReviewView::model() const {
     VisibleKey key{locationsRevision_, state_.query, state_.filter, state_.sortByName, state_.activeCategory};
+    const auto& shared = inputs_.shared;
     if (visibleKey_ != key) {
-        visible_ = CleanupReviewModel(inputs_, state_).visibleCandidates();
+        const bool unfiltered = state_.query.empty() && state_.filter == CleanupReviewState::all &&
+                                !state_.sortByName && !state_.activeCategory;
+        visible_ = shared && unfiltered ? shared->opening : CleanupReviewModel(inputs_, state_).visibleCandidates();
         visibleKey_ = std::move(key);
     }
-    if (byIDFor_ != locationsRevision_) {
+    if (!shared && byIDFor_ != locationsRevision_) {
         byID_ = CleanupReviewModel::byIdentifier(inputs_);
         byIDFor_ = locationsRevision_;
     }
-    return CleanupReviewModel(inputs_, state_, visible_, &byID_);
+    return CleanupReviewModel(inputs_, state_, visible_, shared ? &shared->byID : &byID_);
 }
 
 void CleanupReviewView::setInputs(CleanupReviewInputs inputs) {
@@ -155,6 +158,7 @@ void CleanupReviewView::setInputs(CleanupReviewInputs inputs) {
 
 void CleanupReviewView::setInputsKeepingLocations(CleanupReviewInputs inputs) {
     inputs.candidates = std::move(inputs_.candidates);
+    inputs.shared = std::move(inputs_.shared);
     if (inputs.busy != inputs_.busy || inputs.needsRescan != inputs_.needsRescan ||
         inputs.canRecheck != inputs_.canRecheck || inputs.eligibleQuitIDs != inputs_.eligibleQuitIDs)
         ++rowContext_;

@@ -94,7 +94,7 @@ TEST(HomeReviewList, ARealScanIsListedWithItsSummaryAndEveryReadyLocationChosen)
     ScannedHome h;
     auto* review = h.openReview();
     ASSERT_NE(review, nullptr);
-    const auto& candidates = review->inputs().candidates;
+    const auto& candidates = review->inputs().locations();
     ASSERT_GE(candidates.size(), 3u) << "the fixture home's caches and logs are found";
     EXPECT_EQ(HomePresenter(h.view->facts()).presentationState(), HomePresentationState::selection);
     EXPECT_TRUE(showsText(review, "Review & choose"));

@@ -65,10 +65,10 @@ bool CleanupReviewModel::isSelectable(const JunkCandidate& candidate) const {
 }
 
 bool CleanupReviewModel::isChosen(const JunkCandidate& candidate) const {
-    const auto start = reinterpret_cast<std::uintptr_t>(inputs_.candidates.data());
+    const auto start = reinterpret_cast<std::uintptr_t>(inputs_.locations().data());
     if (!chosen_) {
-        chosen_.emplace(inputs_.candidates.size(), false);
-        if (byID_ && byID_->size() == inputs_.candidates.size()) {
+        chosen_.emplace(inputs_.locations().size(), false);
+        if (byID_ && byID_->size() == inputs_.locations().size()) {
             // Both in the order of the identifiers: one walk side by side.
             auto selected = inputs_.selection().begin();
             for (const JunkCandidate* each : *byID_) {
@@ -78,8 +78,8 @@ bool CleanupReviewModel::isChosen(const JunkCandidate& candidate) const {
                     (*chosen_)[(reinterpret_cast<std::uintptr_t>(each) - start) / sizeof(JunkCandidate)] = true;
             }
         } else {
-            for (std::size_t index = 0; index < inputs_.candidates.size(); ++index)
-                (*chosen_)[index] = inputs_.selection().count(inputs_.candidates[index].id()) != 0;
+            for (std::size_t index = 0; index < inputs_.locations().size(); ++index)
+                (*chosen_)[index] = inputs_.selection().count(inputs_.locations()[index].id()) != 0;
         }
     }
     // A location from elsewhere (a copy) is looked up.
@@ -89,10 +89,20 @@ bool CleanupReviewModel::isChosen(const JunkCandidate& candidate) const {
     return (*chosen_)[(address - start) / sizeof(JunkCandidate)];
 }
 
+std::shared_ptr<const CleanupReviewLocations> CleanupReviewLocations::of(std::vector<JunkCandidate> candidates) {
+    auto made = std::make_shared<CleanupReviewLocations>();
+    made->candidates = std::move(candidates);
+    const CleanupReviewInputs inputs{.shared = made};
+    const CleanupReviewState unfiltered;
+    made->opening = CleanupReviewModel(inputs, unfiltered).visibleCandidates();
+    made->byID = CleanupReviewModel::byIdentifier(inputs);
+    return made;
+}
+
 std::vector<const JunkCandidate*> CleanupReviewModel::byIdentifier(const CleanupReviewInputs& inputs) {
     std::vector<const JunkCandidate*> order;
-    order.reserve(inputs.candidates.size());
-    for (const auto& candidate : inputs.candidates) order.push_back(&candidate);
+    order.reserve(inputs.locations().size());
+    for (const auto& candidate : inputs.locations()) order.push_back(&candidate);
     std::sort(order.begin(), order.end(),
               [](const JunkCandidate* a, const JunkCandidate* b) { return a->id() < b->id(); });
     return order;
@@ -100,7 +110,7 @@ std::vector<const JunkCandidate*> CleanupReviewModel::byIdentifier(const Cleanup
 
 std::vector<const JunkCandidate*> CleanupReviewModel::readyCandidates() const {
     std::vector<const JunkCandidate*> ready;
-    for (const auto& candidate : inputs_.candidates) {
+    for (const auto& candidate : inputs_.locations()) {
         if (isSelectable(candidate)) ready.push_back(&candidate);
     }
     return ready;
@@ -128,7 +138,7 @@ bool CleanupReviewModel::sortsBefore(const JunkCandidate& a, const JunkCandidate
 std::vector<const JunkCandidate*> CleanupReviewModel::visibleCandidates() const {
     if (visible_) return *visible_;
     std::vector<const JunkCandidate*> visible;
-    for (const auto& candidate : inputs_.candidates) {
+    for (const auto& candidate : inputs_.locations()) {
         if (matchesFilters(candidate)) visible.push_back(&candidate);
     }
     std::stable_sort(visible.begin(), visible.end(),
@@ -235,7 +245,7 @@ std::vector<CleanupReviewRailItem> CleanupReviewModel::railItems() const {
         std::int64_t selected = 0, bytes = 0;
     };
     std::map<std::optional<JunkCategory>, Totals> totals;
-    for (const auto& candidate : inputs_.candidates) {
+    for (const auto& candidate : inputs_.locations()) {
         const bool chosen = isChosen(candidate);
         for (Totals* sum : {&totals[candidate.category], &totals[std::nullopt]}) {
             if (chosen) ++sum->selected;
@@ -262,8 +272,8 @@ std::vector<CleanupReviewRailItem> CleanupReviewModel::railItems() const {
 }
 
 std::vector<CleanupReviewSegment> CleanupReviewModel::segments() const {
-    const auto ready = std::count_if(inputs_.candidates.begin(), inputs_.candidates.end(), isReady);
-    const auto all = static_cast<std::int64_t>(inputs_.candidates.size());
+    const auto ready = std::count_if(inputs_.locations().begin(), inputs_.locations().end(), isReady);
+    const auto all = static_cast<std::int64_t>(inputs_.locations().size());
     return {
         {"All", CleanupReviewState::all, all, state_.filter == CleanupReviewState::all},
         {"Ready", CleanupReviewState::ready, ready, state_.filter == CleanupReviewState::ready},
@@ -275,7 +285,7 @@ std::vector<CleanupReviewSegment> CleanupReviewModel::segments() const {
 std::string CleanupReviewModel::summaryTotal() const {
     std::int64_t total = 0;
     bool partial = false;
-    for (const auto& candidate : inputs_.candidates) {
+    for (const auto& candidate : inputs_.locations()) {
         total = SaturatingMath::addBytes(total, ownBytes(candidate));
         partial = partial || candidate.scanPartial;
     }
@@ -284,7 +294,7 @@ std::string CleanupReviewModel::summaryTotal() const {
 
 std::string CleanupReviewModel::summaryCountLine() const {
     return "Temporary files · " +
-           countedNoun(static_cast<std::int64_t>(inputs_.candidates.size()), "location", "locations");
+           countedNoun(static_cast<std::int64_t>(inputs_.locations().size()), "location", "locations");
 }
 
 CleanupReviewRow CleanupReviewModel::row(const JunkCandidate& candidate) const {

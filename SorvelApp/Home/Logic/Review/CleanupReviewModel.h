@@ -6,6 +6,7 @@
 #include "SorvelScanner/Junk/JunkCandidate.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -13,9 +14,23 @@
 
 namespace sorvel {
 
+struct CleanupReviewInputs;
+
+// One result's locations for every review list that shows it, with the order a list opens in and the order of
+// their identifiers worked out once: opening a list of tens of thousands copies and sorts none of them.
+struct CleanupReviewLocations {
+    std::vector<JunkCandidate> candidates;
+    std::vector<const JunkCandidate*> opening;  // every location as an unfiltered list shows them, largest first
+    std::vector<const JunkCandidate*> byID;  // every location in the order of its identifier
+
+    static std::shared_ptr<const CleanupReviewLocations> of(std::vector<JunkCandidate> candidates);
+};
+
 // What the Home screen hands the review list; only the selection is written back.
 struct CleanupReviewInputs {
     std::vector<JunkCandidate> candidates = {};
+    // Locations shared with other lists of the same result, instead of `candidates`.
+    std::shared_ptr<const CleanupReviewLocations> shared = {};
     std::set<std::string> selected = {};
     // The owner's selection read where it lives, which outlasts the list, instead of a copy in `selected`: tens of
     // thousands of paths would be copied at every tick.
@@ -29,6 +44,7 @@ struct CleanupReviewInputs {
     bool canRecheck = true;  // a recheck action was given
 
     const std::set<std::string>& selection() const { return selectedInPlace ? *selectedInPlace : selected; }
+    const std::vector<JunkCandidate>& locations() const { return shared ? shared->candidates : candidates; }
 };
 
 // The review list's own state.
