@@ -202,7 +202,8 @@ void CleanupReviewView::render() {
         [this] {
             if (!callbacks_.onClean) return;
             std::vector<JunkCandidate> chosen;
-            for (const JunkCandidate* candidate : model().selectedReady()) chosen.push_back(*candidate);
+            const CleanupReviewModel shown = model();
+            for (const JunkCandidate* candidate : shown.selectedReady()) chosen.push_back(*candidate);
             callbacks_.onClean(chosen);
         });
     builtParts_ = std::move(parts);

@@ -189,7 +189,8 @@ TEST(SharedReviewLocations, ShowTheOrderOfTheListsOwnLocations) {
     }
     const auto idsOf = [](const CleanupReviewView& view) {
         std::vector<std::string> ids;
-        for (const JunkCandidate* each : view.model().visibleCandidates()) ids.push_back(each->id());
+        const CleanupReviewModel shown = view.model();
+        for (const JunkCandidate* each : shown.visibleCandidates()) ids.push_back(each->id());
         return ids;
     };
     CleanupReviewView own({}), shared({});

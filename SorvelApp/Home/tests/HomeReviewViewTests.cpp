@@ -86,7 +86,8 @@ struct ScannedHome : ViewHarness {
 
 std::vector<std::string> rowIDs(const CleanupReviewView& review) {
     std::vector<std::string> ids;
-    for (const JunkCandidate* candidate : review.model().visibleCandidates()) ids.push_back(candidate->id());
+    const CleanupReviewModel shown = review.model();
+    for (const JunkCandidate* candidate : shown.visibleCandidates()) ids.push_back(candidate->id());
     return ids;
 }
 
@@ -162,7 +163,8 @@ TEST(HomeReviewList, KeyboardNarrowsTheListAndTheSelectionSurvivesIt) {
     EXPECT_EQ(review->state().activeCategory, JunkCategory::user);
     const auto shown = rowIDs(*review);
     ASSERT_FALSE(shown.empty());
-    for (const JunkCandidate* candidate : review->model().visibleCandidates())
+    const CleanupReviewModel inView = review->model();
+    for (const JunkCandidate* candidate : inView.visibleCandidates())
         EXPECT_EQ(candidate->category, JunkCategory::user);
 
     // Deselecting the visible ones leaves the others chosen and says so in the footer.
@@ -196,7 +198,8 @@ TEST(HomeReviewList, CleaningDeletesExactlyTheChosenLocationsAndShowsTheFinished
     auto* review = h.openReview();
     ASSERT_NE(review, nullptr);
     std::vector<JunkCandidate> chosen;  // copies: the list's own go with the cleanup
-    for (const JunkCandidate* candidate : review->model().selectedReady()) chosen.push_back(*candidate);
+    const CleanupReviewModel picked = review->model();
+    for (const JunkCandidate* candidate : picked.selectedReady()) chosen.push_back(*candidate);
     ASSERT_FALSE(chosen.empty());
     // Keep one location out of the cleanup.
     const JunkCandidate kept = chosen.back();

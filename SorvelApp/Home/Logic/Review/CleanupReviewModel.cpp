@@ -135,7 +135,7 @@ bool CleanupReviewModel::sortsBefore(const JunkCandidate& a, const JunkCandidate
     return a.url.path < b.url.path;
 }
 
-std::vector<const JunkCandidate*> CleanupReviewModel::visibleCandidates() const {
+const std::vector<const JunkCandidate*>& CleanupReviewModel::visibleCandidates() const {
     if (visible_) return *visible_;
     std::vector<const JunkCandidate*> visible;
     for (const auto& candidate : inputs_.locations()) {
@@ -143,8 +143,7 @@ std::vector<const JunkCandidate*> CleanupReviewModel::visibleCandidates() const 
     }
     std::stable_sort(visible.begin(), visible.end(),
                      [this](const JunkCandidate* a, const JunkCandidate* b) { return sortsBefore(*a, *b); });
-    visible_ = visible;
-    return visible;
+    return visible_.emplace(std::move(visible));
 }
 
 std::set<std::string> CleanupReviewModel::visibleReadyIDs() const {
@@ -155,19 +154,18 @@ std::set<std::string> CleanupReviewModel::visibleReadyIDs() const {
     return ids;
 }
 
-std::vector<const JunkCandidate*> CleanupReviewModel::selectedReady() const {
+const std::vector<const JunkCandidate*>& CleanupReviewModel::selectedReady() const {
     if (selectedReady_) return *selectedReady_;
     std::vector<const JunkCandidate*> chosen;
-    for (const JunkCandidate* candidate : readyCandidates()) {
-        if (isChosen(*candidate)) chosen.push_back(candidate);
+    for (const auto& candidate : inputs_.locations()) {
+        if (isSelectable(candidate) && isChosen(candidate)) chosen.push_back(&candidate);
     }
-    selectedReady_ = chosen;
-    return chosen;
+    return selectedReady_.emplace(std::move(chosen));
 }
 
 std::int64_t CleanupReviewModel::hiddenSelectedCount() const {
     // Each location shows once: the chosen ones less those in view.
-    const auto visible = visibleCandidates();
+    const auto& visible = visibleCandidates();
     const auto shown = std::count_if(visible.begin(), visible.end(), [this](const JunkCandidate* candidate) {
         return isSelectable(*candidate) && isChosen(*candidate);
     });
@@ -195,7 +193,7 @@ std::string CleanupReviewModel::selectionValue() const {
 }
 
 bool CleanupReviewModel::selectionBoxEnabled() const {
-    const auto visible = visibleCandidates();
+    const auto& visible = visibleCandidates();
     return !inputs_.busy && !inputs_.needsRescan &&
            std::any_of(visible.begin(), visible.end(), [](const JunkCandidate* each) { return isReady(*each); });
 }
@@ -340,7 +338,7 @@ CleanupReviewRow CleanupReviewModel::row(const JunkCandidate& candidate) const {
 }
 
 std::string CleanupReviewModel::footerSummary() const {
-    const auto chosen = selectedReady();
+    const auto& chosen = selectedReady();
     if (chosen.empty()) return "Nothing selected";
     std::int64_t bytes = 0;
     for (const JunkCandidate* candidate : chosen) bytes = SaturatingMath::addBytes(bytes, ownBytes(*candidate));

@@ -142,9 +142,9 @@ public:
     std::vector<const JunkCandidate*> readyCandidates() const;
     bool matchesFilters(const JunkCandidate& candidate) const;
     bool sortsBefore(const JunkCandidate& a, const JunkCandidate& b) const;
-    std::vector<const JunkCandidate*> visibleCandidates() const;
+    const std::vector<const JunkCandidate*>& visibleCandidates() const;
     std::set<std::string> visibleReadyIDs() const;
-    std::vector<const JunkCandidate*> selectedReady() const;
+    const std::vector<const JunkCandidate*>& selectedReady() const;
     std::int64_t hiddenSelectedCount() const;
 
     // The select-visible box.
