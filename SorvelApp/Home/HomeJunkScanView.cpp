@@ -395,10 +395,14 @@ QWidget* HomeJunkScanView::reviewListContent(const HomeFacts& current) {
     const HomePresenter presenter(current);
     // A tick changes the selection only: the list keeps the locations it has until another result comes.
     const bool sameLocations = review_ && reviewRevision_ == screen_.resultRevision();
+    // One copy of a result's locations, and their orders, for every opening of its list.
+    if (!sameLocations && (!reviewLocations_ || reviewLocationsFor_ != screen_.resultRevision())) {
+        reviewLocations_ = CleanupReviewLocations::of(HomePresenter::copies(presenter.discoveredCandidates()));
+        reviewLocationsFor_ = screen_.resultRevision();
+    }
     CleanupReviewInputs inputs{
-        .candidates =
-            sameLocations ? std::vector<JunkCandidate>{} : HomePresenter::copies(presenter.discoveredCandidates()),
-        .selected = current.screen->selectedCleanup,
+        .shared = sameLocations ? nullptr : reviewLocations_,
+        .selected = {},
         .busy = presenter.isWorking(),
         .needsRescan = current.needsRescan,
         .checkedCategories = current.result ? current.result->scannedCategories : std::set<JunkCategory>{},
@@ -406,6 +410,12 @@ QWidget* HomeJunkScanView::reviewListContent(const HomeFacts& current) {
             HomePresenter::actionTitle(presenter.quitBytes(), static_cast<std::int64_t>(presenter.quitApps().size())),
         .rechecking = current.recheckingID.has_value(),
     };
+    // The screen's own selection is read in place; one the facts hold themselves is copied.
+    if (const auto& selected = current.screen->selectedCleanup; &selected == &screen_.state->selectedCleanup) {
+        inputs.selectedInPlace = &selected;
+    } else {
+        inputs.selected = selected;
+    }
     if (const auto& prompt = current.screen->availableQuitPrompt) {
         for (const auto& item : prompt->quitItems) inputs.eligibleQuitIDs.insert(item.id());
         for (const auto& item : prompt->closedItems) inputs.eligibleQuitIDs.insert(item.id());
@@ -413,6 +423,7 @@ QWidget* HomeJunkScanView::reviewListContent(const HomeFacts& current) {
     if (!review_) {
         review_ = new CleanupReviewView(CleanupReviewView::Callbacks{
             .select = [this](const std::set<std::string>& selected) { screen_.setSelection(selected); },
+            .tick = [this](const std::string& id, bool on) { screen_.select({id}, on); },
             .onRecheck = [this](const JunkCandidate& candidate) { screen_.recheckLocation(candidate.url.path); },
             .onStopRecheck = [this] { screen_.cancel(); },
             .onBack = [this] { screen_.setChoosingFiles(false); },

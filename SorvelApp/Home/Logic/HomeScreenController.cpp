@@ -27,7 +27,11 @@ HomeScreenController::HomeScreenController(Services services)
     HomeJunkScanController& scan = services_.scan;
     subscriptions_.push_back(scan.result.observeChanges([this](const auto&) { ++resultRevision_; }));
     // Told first, before whoever draws the change: the selection's flags are worked out again for it.
-    subscriptions_.push_back(state.observeChanges([this](const auto&) { ++stateRevision_; }));
+    subscriptions_.push_back(state.observeChanges([this](const auto&) {
+        ++stateRevision_;
+        if (stagedFlags_) selectedFlags_ = SelectedFlags{resultRevision_, stateRevision_, std::move(stagedFlags_)};
+        stagedFlags_.reset();
+    }));
     subscriptions_.push_back(scan.recheckingID.observeChanges([this](const auto&) { refreshQuitPrompt(); }));
     subscriptions_.push_back(
         services_.run.state.observeChanges([this](const HomeCleanupRunState& run) { runChanged(run); }));
@@ -272,6 +276,7 @@ bool HomeScreenController::selectable() const { return !isWorking() && !services
 
 void HomeScreenController::select(const std::set<std::string>& paths, bool on) {
     if (!selectable()) return;
+    stageFlags(paths, on);
     change([&](HomeScreenState& screen) {
         for (const auto& path : paths) {
             if (on) {
@@ -281,6 +286,17 @@ void HomeScreenController::select(const std::set<std::string>& paths, bool on) {
             }
         }
     });
+}
+
+void HomeScreenController::stageFlags(const std::set<std::string>& paths, bool on) {
+    stagedFlags_.reset();
+    const auto& result = services_.scan.result.get();
+    if (!result || !selectedFlags_ || selectedFlags_->result != resultRevision_ ||
+        selectedFlags_->state != stateRevision_)
+        return;
+    std::vector<char> flags = *selectedFlags_->flags;
+    resultFigures()->mark(*result, flags, paths, on);
+    stagedFlags_ = std::make_shared<const std::vector<char>>(std::move(flags));
 }
 
 void HomeScreenController::setSelection(std::set<std::string> selected) {

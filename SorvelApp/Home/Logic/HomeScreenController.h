@@ -184,6 +184,10 @@ private:
         std::shared_ptr<const std::vector<char>> flags;
     };
     mutable std::optional<SelectedFlags> selectedFlags_;
+    // The flags a change of a few paths leads to, worked out from the current ones before the change and taken
+    // when it is told: a tick among tens of thousands of locations adjusts them rather than counting again.
+    std::shared_ptr<const std::vector<char>> stagedFlags_;
+    void stageFlags(const std::set<std::string>& paths, bool on);
 };
 
 }  // namespace sorvel

@@ -139,11 +139,18 @@ CleanupReviewView::CleanupReviewView(Callbacks callbacks, QWidget* parent)
 
 CleanupReviewModel CleanupReviewView::model() const {
     VisibleKey key{locationsRevision_, state_.query, state_.filter, state_.sortByName, state_.activeCategory};
+    const auto& shared = inputs_.shared;
     if (visibleKey_ != key) {
-        visible_ = CleanupReviewModel(inputs_, state_).visibleCandidates();
+        const bool unfiltered = state_.query.empty() && state_.filter == CleanupReviewState::all &&
+                                !state_.sortByName && !state_.activeCategory;
+        visible_ = shared && unfiltered ? shared->opening : CleanupReviewModel(inputs_, state_).visibleCandidates();
         visibleKey_ = std::move(key);
     }
-    return CleanupReviewModel(inputs_, state_, visible_);
+    if (!shared && byIDFor_ != locationsRevision_) {
+        byID_ = CleanupReviewModel::byIdentifier(inputs_);
+        byIDFor_ = locationsRevision_;
+    }
+    return CleanupReviewModel(inputs_, state_, visible_, shared ? &shared->byID : &byID_);
 }
 
 void CleanupReviewView::setInputs(CleanupReviewInputs inputs) {
@@ -155,6 +162,7 @@ void CleanupReviewView::setInputs(CleanupReviewInputs inputs) {
 
 void CleanupReviewView::setInputsKeepingLocations(CleanupReviewInputs inputs) {
     inputs.candidates = std::move(inputs_.candidates);
+    inputs.shared = std::move(inputs_.shared);
     if (inputs.busy != inputs_.busy || inputs.needsRescan != inputs_.needsRescan ||
         inputs.canRecheck != inputs_.canRecheck || inputs.eligibleQuitIDs != inputs_.eligibleQuitIDs)
         ++rowContext_;
@@ -198,7 +206,8 @@ void CleanupReviewView::render() {
         [this] {
             if (!callbacks_.onClean) return;
             std::vector<JunkCandidate> chosen;
-            for (const JunkCandidate* candidate : model().selectedReady()) chosen.push_back(*candidate);
+            const CleanupReviewModel shown = model();
+            for (const JunkCandidate* candidate : shown.selectedReady()) chosen.push_back(*candidate);
             callbacks_.onClean(chosen);
         });
     builtParts_ = std::move(parts);
@@ -290,7 +299,7 @@ QWidget* CleanupReviewView::syncRow(std::size_t index, QWidget* built) {
     const JunkCandidate& candidate = *shownOrder_[index];
     const CleanupReviewModel shownModel(inputs_, state_);  // a row needs no visible order
     const std::string& id = candidate.id();
-    const bool selected = inputs_.selected.count(id) != 0;
+    const bool selected = inputs_.selection().count(id) != 0;
     const bool expanded = state_.expanded.count(id) != 0;
     const auto found = shown_.find(&candidate);
     if (built != nullptr && found != shown_.end() && found->second.widget == built) {
@@ -324,8 +333,12 @@ QWidget* CleanupReviewView::rowContainer(const JunkCandidate& candidate, const C
     check->setToolTip(qs(row.path));
     // The row stays when its tick changes, so the click reads what it changes from the selection it finds.
     connect(check, &QAbstractButton::clicked, this, [this, candidate] {
-        const bool on = inputs_.selected.count(candidate.id()) == 0;
-        if (callbacks_.select) callbacks_.select(model().settingSelected(candidate, on));
+        const bool on = inputs_.selection().count(candidate.id()) == 0;
+        if (callbacks_.tick) {
+            if (CleanupReviewModel(inputs_, state_).maySet(candidate)) callbacks_.tick(candidate.id(), on);
+        } else if (callbacks_.select) {
+            callbacks_.select(model().settingSelected(candidate, on));
+        }
     });
     Box* tile = HStack(Qt::AlignCenter, 0, {new SymbolView(row.symbol, 15, SorvelPalette::violet)});
     tile->background(SorvelPalette::violetTint, Shape::rounded(8));

@@ -37,6 +37,8 @@ class CleanupReviewView : public View {
 public:
     struct Callbacks {
         std::function<void(const std::set<std::string>& selected)> select;
+        // A row's tick, one location in or out of the selection; none: `select` with the whole selection.
+        std::function<void(const std::string& id, bool on)> tick;
         std::function<void(const JunkCandidate& candidate)> onRecheck;  // none: no recheck link
         std::function<void()> onStopRecheck;
         std::function<void()> onBack;
@@ -121,6 +123,9 @@ private:
     std::uint64_t locationsRevision_ = 0;
     mutable std::optional<VisibleKey> visibleKey_;
     mutable std::vector<const JunkCandidate*> visible_;
+    // Every location in the order of its identifier, for `locationsRevision_` when `byIDFor_` is that.
+    mutable std::vector<const JunkCandidate*> byID_;
+    mutable std::uint64_t byIDFor_ = 0;
     // Counts changes of what every row shows (the locations, busy, the quit prompt's cover, recheck).
     std::uint64_t rowContext_ = 0;
     LazyRowList* list_ = nullptr;

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace sorvel {
 namespace review_list_tests {
 
@@ -163,6 +165,49 @@ TEST(LargeReviewList, TheKeyboardGoesFromTheSelectVisibleBoxDownTheRows) {
         ASSERT_TRUE(h.row(expected) && h.row(expected)->isAncestorOf(focus)) << step;
         const QRect shown(focus->mapTo(h.list->viewport(), QPoint(0, 0)), focus->size());
         EXPECT_TRUE(h.list->viewport()->rect().contains(shown)) << step;
+    }
+}
+
+// Locations shared between the lists of one result show as their own copy would, under every filter and back.
+TEST(SharedReviewLocations, ShowTheOrderOfTheListsOwnLocations) {
+    std::vector<JunkCandidate> locations;
+    for (const auto& [path, bytes, owner, ready] :
+         std::vector<std::tuple<std::string, std::int64_t, std::string, bool>>{
+             {"/c/b", 500, "Beta", true},
+             {"/c/a", 500, "alpha", false},
+             {"/c/z", 900, "Zed", true},
+             {"/c/m", 10, "Mid", true},
+         }) {
+        JunkCandidate candidate;
+        candidate.url = FileURL(path, true);
+        candidate.bytes = bytes;
+        candidate.owner = owner;
+        candidate.category = JunkCategory::applications;
+        candidate.canReview = ready;
+        candidate.recognizedJunk = true;
+        locations.push_back(std::move(candidate));
+    }
+    const auto idsOf = [](const CleanupReviewView& view) {
+        std::vector<std::string> ids;
+        const CleanupReviewModel shown = view.model();
+        for (const JunkCandidate* each : shown.visibleCandidates()) ids.push_back(each->id());
+        return ids;
+    };
+    CleanupReviewView own({}), shared({});
+    own.setInputs(CleanupReviewInputs{.candidates = locations, .selected = {"/c/b"}});
+    shared.setInputs(CleanupReviewInputs{.shared = CleanupReviewLocations::of(locations), .selected = {"/c/b"}});
+    EXPECT_EQ(idsOf(shared), (std::vector<std::string>{"/c/z", "/c/a", "/c/b", "/c/m"}));
+    CleanupReviewState byName;
+    byName.sortByName = true;
+    CleanupReviewState ready;
+    ready.filter = CleanupReviewState::ready;
+    CleanupReviewState query;
+    query.query = "a";
+    for (const CleanupReviewState& state : {byName, ready, query, CleanupReviewState{}}) {
+        own.setState(state);
+        shared.setState(state);
+        EXPECT_EQ(idsOf(shared), idsOf(own)) << state.query << state.filter << state.sortByName;
+        EXPECT_EQ(shared.model().footerSummary(), own.model().footerSummary());
     }
 }
 

@@ -86,7 +86,8 @@ struct ScannedHome : ViewHarness {
 
 std::vector<std::string> rowIDs(const CleanupReviewView& review) {
     std::vector<std::string> ids;
-    for (const JunkCandidate* candidate : review.model().visibleCandidates()) ids.push_back(candidate->id());
+    const CleanupReviewModel shown = review.model();
+    for (const JunkCandidate* candidate : shown.visibleCandidates()) ids.push_back(candidate->id());
     return ids;
 }
 
@@ -94,7 +95,7 @@ TEST(HomeReviewList, ARealScanIsListedWithItsSummaryAndEveryReadyLocationChosen)
     ScannedHome h;
     auto* review = h.openReview();
     ASSERT_NE(review, nullptr);
-    const auto& candidates = review->inputs().candidates;
+    const auto& candidates = review->inputs().locations();
     ASSERT_GE(candidates.size(), 3u) << "the fixture home's caches and logs are found";
     EXPECT_EQ(HomePresenter(h.view->facts()).presentationState(), HomePresentationState::selection);
     EXPECT_TRUE(showsText(review, "Review & choose"));
@@ -202,7 +203,8 @@ TEST(HomeReviewList, KeyboardNarrowsTheListAndTheSelectionSurvivesIt) {
     EXPECT_EQ(review->state().activeCategory, JunkCategory::user);
     const auto shown = rowIDs(*review);
     ASSERT_FALSE(shown.empty());
-    for (const JunkCandidate* candidate : review->model().visibleCandidates())
+    const CleanupReviewModel inView = review->model();
+    for (const JunkCandidate* candidate : inView.visibleCandidates())
         EXPECT_EQ(candidate->category, JunkCategory::user);
 
     // Deselecting the visible ones leaves the others chosen and says so in the footer.
@@ -236,7 +238,8 @@ TEST(HomeReviewList, CleaningDeletesExactlyTheChosenLocationsAndShowsTheFinished
     auto* review = h.openReview();
     ASSERT_NE(review, nullptr);
     std::vector<JunkCandidate> chosen;  // copies: the list's own go with the cleanup
-    for (const JunkCandidate* candidate : review->model().selectedReady()) chosen.push_back(*candidate);
+    const CleanupReviewModel picked = review->model();
+    for (const JunkCandidate* candidate : picked.selectedReady()) chosen.push_back(*candidate);
     ASSERT_FALSE(chosen.empty());
     // Keep one location out of the cleanup.
     const JunkCandidate kept = chosen.back();

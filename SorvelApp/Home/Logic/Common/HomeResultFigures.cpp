@@ -77,4 +77,17 @@ std::vector<char> HomeResultFigures::flags(const JunkScanResult& result, const s
     return flags;
 }
 
+void HomeResultFigures::mark(const JunkScanResult& result, std::vector<char>& flags, const std::set<std::string>& paths,
+                             bool on) const {
+    const std::vector<JunkCandidate>& candidates = result.candidates;
+    flags.resize(candidates.size(), 0);
+    for (const std::string& path : paths) {
+        auto at = std::lower_bound(byPath.begin(), byPath.end(), path, [&](std::size_t index, const std::string& each) {
+            return candidates[index].url.path < each;
+        });
+        for (; at != byPath.end() && candidates[*at].url.path == path; ++at)
+            flags[*at] = on && candidates[*at].isCleanupCandidate();
+    }
+}
+
 }  // namespace sorvel

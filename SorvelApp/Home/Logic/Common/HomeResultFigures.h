@@ -60,6 +60,9 @@ struct HomeResultFigures {
     static HomeResultFigures of(const JunkScanResult& result);
     // Whether each of the result's locations is a cleanup candidate `selected` holds, by index.
     std::vector<char> flags(const JunkScanResult& result, const std::set<std::string>& selected) const;
+    // `flags` after `paths` joined (`on`) or left the selection they were made for: a few look-ups, not a pass.
+    void mark(const JunkScanResult& result, std::vector<char>& flags, const std::set<std::string>& paths,
+              bool on) const;
 
     bool operator==(const HomeResultFigures&) const = default;
 };

@@ -65,22 +65,52 @@ bool CleanupReviewModel::isSelectable(const JunkCandidate& candidate) const {
 }
 
 bool CleanupReviewModel::isChosen(const JunkCandidate& candidate) const {
+    const auto start = reinterpret_cast<std::uintptr_t>(inputs_.locations().data());
     if (!chosen_) {
-        chosen_.emplace();
-        chosen_->reserve(inputs_.candidates.size());
-        for (const auto& each : inputs_.candidates) chosen_->push_back(inputs_.selected.count(each.id()) != 0);
+        chosen_.emplace(inputs_.locations().size(), false);
+        if (byID_ && byID_->size() == inputs_.locations().size()) {
+            // Both in the order of the identifiers: one walk side by side.
+            auto selected = inputs_.selection().begin();
+            for (const JunkCandidate* each : *byID_) {
+                while (selected != inputs_.selection().end() && *selected < each->id()) ++selected;
+                if (selected == inputs_.selection().end()) break;
+                if (*selected == each->id())
+                    (*chosen_)[(reinterpret_cast<std::uintptr_t>(each) - start) / sizeof(JunkCandidate)] = true;
+            }
+        } else {
+            for (std::size_t index = 0; index < inputs_.locations().size(); ++index)
+                (*chosen_)[index] = inputs_.selection().count(inputs_.locations()[index].id()) != 0;
+        }
     }
     // A location from elsewhere (a copy) is looked up.
-    const auto start = reinterpret_cast<std::uintptr_t>(inputs_.candidates.data());
     const auto address = reinterpret_cast<std::uintptr_t>(&candidate);
     if (address < start || address >= start + chosen_->size() * sizeof(JunkCandidate))
-        return inputs_.selected.count(candidate.id()) != 0;
+        return inputs_.selection().count(candidate.id()) != 0;
     return (*chosen_)[(address - start) / sizeof(JunkCandidate)];
+}
+
+std::shared_ptr<const CleanupReviewLocations> CleanupReviewLocations::of(std::vector<JunkCandidate> candidates) {
+    auto made = std::make_shared<CleanupReviewLocations>();
+    made->candidates = std::move(candidates);
+    const CleanupReviewInputs inputs{.shared = made};
+    const CleanupReviewState unfiltered;
+    made->opening = CleanupReviewModel(inputs, unfiltered).visibleCandidates();
+    made->byID = CleanupReviewModel::byIdentifier(inputs);
+    return made;
+}
+
+std::vector<const JunkCandidate*> CleanupReviewModel::byIdentifier(const CleanupReviewInputs& inputs) {
+    std::vector<const JunkCandidate*> order;
+    order.reserve(inputs.locations().size());
+    for (const auto& candidate : inputs.locations()) order.push_back(&candidate);
+    std::sort(order.begin(), order.end(),
+              [](const JunkCandidate* a, const JunkCandidate* b) { return a->id() < b->id(); });
+    return order;
 }
 
 std::vector<const JunkCandidate*> CleanupReviewModel::readyCandidates() const {
     std::vector<const JunkCandidate*> ready;
-    for (const auto& candidate : inputs_.candidates) {
+    for (const auto& candidate : inputs_.locations()) {
         if (isSelectable(candidate)) ready.push_back(&candidate);
     }
     return ready;
@@ -105,16 +135,15 @@ bool CleanupReviewModel::sortsBefore(const JunkCandidate& a, const JunkCandidate
     return a.url.path < b.url.path;
 }
 
-std::vector<const JunkCandidate*> CleanupReviewModel::visibleCandidates() const {
+const std::vector<const JunkCandidate*>& CleanupReviewModel::visibleCandidates() const {
     if (visible_) return *visible_;
     std::vector<const JunkCandidate*> visible;
-    for (const auto& candidate : inputs_.candidates) {
+    for (const auto& candidate : inputs_.locations()) {
         if (matchesFilters(candidate)) visible.push_back(&candidate);
     }
     std::stable_sort(visible.begin(), visible.end(),
                      [this](const JunkCandidate* a, const JunkCandidate* b) { return sortsBefore(*a, *b); });
-    visible_ = visible;
-    return visible;
+    return visible_.emplace(std::move(visible));
 }
 
 std::set<std::string> CleanupReviewModel::visibleReadyIDs() const {
@@ -125,19 +154,18 @@ std::set<std::string> CleanupReviewModel::visibleReadyIDs() const {
     return ids;
 }
 
-std::vector<const JunkCandidate*> CleanupReviewModel::selectedReady() const {
+const std::vector<const JunkCandidate*>& CleanupReviewModel::selectedReady() const {
     if (selectedReady_) return *selectedReady_;
     std::vector<const JunkCandidate*> chosen;
-    for (const JunkCandidate* candidate : readyCandidates()) {
-        if (isChosen(*candidate)) chosen.push_back(candidate);
+    for (const auto& candidate : inputs_.locations()) {
+        if (isSelectable(candidate) && isChosen(candidate)) chosen.push_back(&candidate);
     }
-    selectedReady_ = chosen;
-    return chosen;
+    return selectedReady_.emplace(std::move(chosen));
 }
 
 std::int64_t CleanupReviewModel::hiddenSelectedCount() const {
     // Each location shows once: the chosen ones less those in view.
-    const auto visible = visibleCandidates();
+    const auto& visible = visibleCandidates();
     const auto shown = std::count_if(visible.begin(), visible.end(), [this](const JunkCandidate* candidate) {
         return isSelectable(*candidate) && isChosen(*candidate);
     });
@@ -165,14 +193,14 @@ std::string CleanupReviewModel::selectionValue() const {
 }
 
 bool CleanupReviewModel::selectionBoxEnabled() const {
-    const auto visible = visibleCandidates();
+    const auto& visible = visibleCandidates();
     return !inputs_.busy && !inputs_.needsRescan &&
            std::any_of(visible.begin(), visible.end(), [](const JunkCandidate* each) { return isReady(*each); });
 }
 
 std::set<std::string> CleanupReviewModel::toggledVisibleReady() const {
     const auto ids = visibleReadyIDs();
-    std::set<std::string> selected = inputs_.selected;
+    std::set<std::string> selected = inputs_.selection();
     if (ids.empty()) return selected;
     const bool all =
         std::all_of(ids.begin(), ids.end(), [&](const std::string& id) { return selected.count(id) != 0; });
@@ -186,9 +214,13 @@ std::set<std::string> CleanupReviewModel::toggledVisibleReady() const {
     return selected;
 }
 
+bool CleanupReviewModel::maySet(const JunkCandidate& candidate) const {
+    return !inputs_.busy && !inputs_.needsRescan && isSelectable(candidate);
+}
+
 std::set<std::string> CleanupReviewModel::settingSelected(const JunkCandidate& candidate, bool on) const {
-    std::set<std::string> selected = inputs_.selected;
-    if (inputs_.busy || inputs_.needsRescan || !isSelectable(candidate)) return selected;
+    std::set<std::string> selected = inputs_.selection();
+    if (!maySet(candidate)) return selected;
     if (on) {
         selected.insert(candidate.id());
     } else {
@@ -211,7 +243,7 @@ std::vector<CleanupReviewRailItem> CleanupReviewModel::railItems() const {
         std::int64_t selected = 0, bytes = 0;
     };
     std::map<std::optional<JunkCategory>, Totals> totals;
-    for (const auto& candidate : inputs_.candidates) {
+    for (const auto& candidate : inputs_.locations()) {
         const bool chosen = isChosen(candidate);
         for (Totals* sum : {&totals[candidate.category], &totals[std::nullopt]}) {
             if (chosen) ++sum->selected;
@@ -238,8 +270,8 @@ std::vector<CleanupReviewRailItem> CleanupReviewModel::railItems() const {
 }
 
 std::vector<CleanupReviewSegment> CleanupReviewModel::segments() const {
-    const auto ready = std::count_if(inputs_.candidates.begin(), inputs_.candidates.end(), isReady);
-    const auto all = static_cast<std::int64_t>(inputs_.candidates.size());
+    const auto ready = std::count_if(inputs_.locations().begin(), inputs_.locations().end(), isReady);
+    const auto all = static_cast<std::int64_t>(inputs_.locations().size());
     return {
         {"All", CleanupReviewState::all, all, state_.filter == CleanupReviewState::all},
         {"Ready", CleanupReviewState::ready, ready, state_.filter == CleanupReviewState::ready},
@@ -251,7 +283,7 @@ std::vector<CleanupReviewSegment> CleanupReviewModel::segments() const {
 std::string CleanupReviewModel::summaryTotal() const {
     std::int64_t total = 0;
     bool partial = false;
-    for (const auto& candidate : inputs_.candidates) {
+    for (const auto& candidate : inputs_.locations()) {
         total = SaturatingMath::addBytes(total, ownBytes(candidate));
         partial = partial || candidate.scanPartial;
     }
@@ -260,7 +292,7 @@ std::string CleanupReviewModel::summaryTotal() const {
 
 std::string CleanupReviewModel::summaryCountLine() const {
     return "Temporary files · " +
-           groupedCount(static_cast<std::int64_t>(inputs_.candidates.size()), "location", "locations");
+           groupedCount(static_cast<std::int64_t>(inputs_.locations().size()), "location", "locations");
 }
 
 CleanupReviewRow CleanupReviewModel::row(const JunkCandidate& candidate) const {
@@ -275,7 +307,7 @@ CleanupReviewRow CleanupReviewModel::row(const JunkCandidate& candidate) const {
     row.size = (candidate.scanPartial ? "≥ " : "") + size;
     row.accessibilityLabel = "Select " + candidate.owner + ", " + row.categoryLabel + ", " +
                              (candidate.scanPartial ? "at least " : "") + size + ", " + row.status;
-    row.selected = inputs_.selected.count(row.id) != 0;  // one row: no pass over every location
+    row.selected = inputs_.selection().count(row.id) != 0;  // one row: no pass over every location
     row.selectable = isSelectable(candidate);
     row.checkBoxEnabled = row.selectable && !inputs_.busy && !inputs_.needsRescan;
     row.expanded = state_.expanded.count(row.id) != 0;
@@ -306,7 +338,7 @@ CleanupReviewRow CleanupReviewModel::row(const JunkCandidate& candidate) const {
 }
 
 std::string CleanupReviewModel::footerSummary() const {
-    const auto chosen = selectedReady();
+    const auto& chosen = selectedReady();
     if (chosen.empty()) return "Nothing selected";
     std::int64_t bytes = 0;
     for (const JunkCandidate* candidate : chosen) bytes = SaturatingMath::addBytes(bytes, ownBytes(*candidate));

@@ -6,6 +6,7 @@
 #include "SorvelScanner/Junk/JunkCandidate.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -13,10 +14,27 @@
 
 namespace sorvel {
 
-// What the Home screen hands the review list; only `selected` is written back.
+struct CleanupReviewInputs;
+
+// One result's locations for every review list that shows it, with the order a list opens in and the order of
+// their identifiers worked out once: opening a list of tens of thousands copies and sorts none of them.
+struct CleanupReviewLocations {
+    std::vector<JunkCandidate> candidates;
+    std::vector<const JunkCandidate*> opening;  // every location as an unfiltered list shows them, largest first
+    std::vector<const JunkCandidate*> byID;  // every location in the order of its identifier
+
+    static std::shared_ptr<const CleanupReviewLocations> of(std::vector<JunkCandidate> candidates);
+};
+
+// What the Home screen hands the review list; only the selection is written back.
 struct CleanupReviewInputs {
     std::vector<JunkCandidate> candidates = {};
+    // Locations shared with other lists of the same result, instead of `candidates`.
+    std::shared_ptr<const CleanupReviewLocations> shared = {};
     std::set<std::string> selected = {};
+    // The owner's selection read where it lives, which outlasts the list, instead of a copy in `selected`: tens of
+    // thousands of paths would be copied at every tick.
+    const std::set<std::string>* selectedInPlace = nullptr;
     bool busy = false;
     bool needsRescan = false;
     std::set<JunkCategory> checkedCategories = {};
@@ -24,6 +42,9 @@ struct CleanupReviewInputs {
     std::string actionLabel = {};
     bool rechecking = false;
     bool canRecheck = true;  // a recheck action was given
+
+    const std::set<std::string>& selection() const { return selectedInPlace ? *selectedInPlace : selected; }
+    const std::vector<JunkCandidate>& locations() const { return shared ? shared->candidates : candidates; }
 };
 
 // The review list's own state.
@@ -102,10 +123,13 @@ public:
 
     CleanupReviewModel(const CleanupReviewInputs& inputs, const CleanupReviewState& state)
         : inputs_(inputs), state_(state) {}
-    // With the visible locations in order already worked out for the same inputs and state.
+    // With the visible locations in order already worked out for the same inputs and state, and every location
+    // in the order of its identifier (for one walk beside the selection instead of a look-up each).
     CleanupReviewModel(const CleanupReviewInputs& inputs, const CleanupReviewState& state,
-                       std::vector<const JunkCandidate*> visible)
-        : inputs_(inputs), state_(state), visible_(std::move(visible)) {}
+                       std::vector<const JunkCandidate*> visible, const std::vector<const JunkCandidate*>* byID)
+        : inputs_(inputs), state_(state), byID_(byID), visible_(std::move(visible)) {}
+    // Every location of `inputs`, in the order of its identifier.
+    static std::vector<const JunkCandidate*> byIdentifier(const CleanupReviewInputs& inputs);
 
     static std::string categoryLabel(JunkCategory category);
     static std::string categorySymbol(std::optional<JunkCategory> category);
@@ -118,9 +142,9 @@ public:
     std::vector<const JunkCandidate*> readyCandidates() const;
     bool matchesFilters(const JunkCandidate& candidate) const;
     bool sortsBefore(const JunkCandidate& a, const JunkCandidate& b) const;
-    std::vector<const JunkCandidate*> visibleCandidates() const;
+    const std::vector<const JunkCandidate*>& visibleCandidates() const;
     std::set<std::string> visibleReadyIDs() const;
-    std::vector<const JunkCandidate*> selectedReady() const;
+    const std::vector<const JunkCandidate*>& selectedReady() const;
     std::int64_t hiddenSelectedCount() const;
 
     // The select-visible box.
@@ -129,6 +153,8 @@ public:
     bool selectionBoxEnabled() const;
     // The selection after pressing the box.
     std::set<std::string> toggledVisibleReady() const;
+    // Whether a row's check box may change the selection.
+    bool maySet(const JunkCandidate& candidate) const;
     // The selection after a row's check box was set; unchanged when it may not change.
     std::set<std::string> settingSelected(const JunkCandidate& candidate, bool on) const;
 
@@ -155,6 +181,7 @@ private:
 
     const CleanupReviewInputs& inputs_;
     const CleanupReviewState& state_;
+    const std::vector<const JunkCandidate*>* byID_ = nullptr;
     // Worked out once per model: a render asks for them many times over thousands of locations.
     mutable std::optional<std::vector<const JunkCandidate*>> visible_;
     mutable std::optional<std::vector<const JunkCandidate*>> selectedReady_;

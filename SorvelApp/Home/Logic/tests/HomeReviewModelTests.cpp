@@ -551,5 +551,29 @@ TEST(OverviewHeader, LayoutNumbersScopeAndDuplicates) {
     }
 }
 
+TEST(CleanupReviewModel, TheWalkBesideTheSelectionCountsAsLookingEachLocationUp) {
+    CleanupReviewInputs inputs;
+    for (const char* path : {"/h/b", "/h/a", "/h/d", "/h/c", "/h/e"}) {
+        JunkCandidate candidate;
+        candidate.url = FileURL(path, true);
+        candidate.bytes = 10;
+        candidate.canReview = true;
+        candidate.recognizedJunk = true;
+        inputs.candidates.push_back(candidate);
+    }
+    const CleanupReviewState state;
+    const auto byID = CleanupReviewModel::byIdentifier(inputs);
+    for (const std::set<std::string>& selected : std::vector<std::set<std::string>>{
+             {}, {"/h/a"}, {"/h/e", "/h/0", "/h/z"}, {"/h/a", "/h/b", "/h/c", "/h/d", "/h/e"}, {"/other"}}) {
+        inputs.selected = selected;
+        const CleanupReviewModel looked(inputs, state);
+        const CleanupReviewModel walked(inputs, state, looked.visibleCandidates(), &byID);
+        EXPECT_EQ(walked.selectedReady(), looked.selectedReady());
+        EXPECT_EQ(walked.railItems(), looked.railItems());
+        EXPECT_EQ(walked.footerSummary(), looked.footerSummary());
+        EXPECT_EQ(walked.selectionSymbol(), looked.selectionSymbol());
+    }
+}
+
 }  // namespace review_model_tests
 }  // namespace sorvel

@@ -117,6 +117,43 @@ TEST(HomeScreenController, TheFactsSelectionFlagsFollowEveryChangeOfTheSelection
     EXPECT_EQ(HomeCardsText(HomePresenter(own)).selectedCount(), 1);
 }
 
+TEST(HomeScreenController, TicksAdjustTheSelectionFlagsToWhatAWalkOfTheSelectionGives) {
+    ScreenHarness h;
+    // Two locations at one path, and one with nothing to clean that a tick may name but never flags.
+    std::vector<JunkCandidate> locations = fourLocations();
+    locations.push_back(candidate(cacheB, 20));
+    locations.push_back(candidate("/home/ann/.cache/empty", 0));
+    h.show(locations);
+    h.screen.facts();  // the flags in place before the ticks
+    const auto chosen = [](const std::vector<char>& flags, std::size_t count) {
+        std::vector<char> all(count, 0);
+        std::copy(flags.begin(), flags.end(), all.begin());
+        return all;
+    };
+    const struct {
+        std::set<std::string> paths;
+        bool on;
+    } ticks[] = {
+        {{cacheA}, false},
+        {{cacheB}, false},
+        {{cacheB}, true},
+        {{"/home/ann/.cache/empty", "/not/found"}, true},
+        {{inside, logs, cacheA}, false},
+        {{cacheA}, true},
+        {{"/not/found"}, false},
+    };
+    for (const auto& tick : ticks) {
+        h.screen.select(tick.paths, tick.on);
+        const auto& result = **h.controller->result;
+        const std::size_t count = result.candidates.size();
+        const auto walked = HomeResultFigures::of(result).flags(result, h.state().selectedCleanup);
+        const HomeFacts facts = h.screen.facts();
+        ASSERT_NE(facts.selectedFlags, nullptr);
+        EXPECT_EQ(chosen(*facts.selectedFlags, count), chosen(walked, count))
+            << *tick.paths.begin() << (tick.on ? " in" : " out");
+    }
+}
+
 TEST(HomeScreenController, TheCategorySheetStartsFromTheSelectionAndFoldsItsTicksBackOnce) {
     ScreenHarness h;
     h.show(fourLocations());
