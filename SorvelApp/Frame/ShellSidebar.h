@@ -4,7 +4,7 @@
 #pragma once
 
 #include "SorvelApp/Shared/Logic/SorvelSection.h"
-#include "SorvelApp/Frame/SorvelSidebarFocusTarget.h"
+#include "SorvelApp/Frame/Logic/SorvelSidebarFocusTarget.h"
 #include "SorvelApp/Toolkit/View.h"
 
 #include <cstddef>

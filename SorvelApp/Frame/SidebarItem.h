@@ -3,7 +3,7 @@
 // the keyboard.
 #pragma once
 
-#include "SorvelApp/Frame/SorvelSidebarFocusTarget.h"
+#include "SorvelApp/Frame/Logic/SorvelSidebarFocusTarget.h"
 #include "SorvelApp/Toolkit/PressableButton.h"
 
 #include <functional>

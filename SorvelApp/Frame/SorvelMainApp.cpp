@@ -13,7 +13,7 @@
 #include "SorvelApp/DesignSystem/SorvelFont.h"
 #include "SorvelApp/Frame/AppControllers.h"
 #include "SorvelApp/Frame/AuxiliaryWindows.h"
-#include "SorvelApp/Frame/LaunchScan.h"
+#include "SorvelApp/Frame/Logic/LaunchScan.h"
 #include "SorvelApp/Frame/MenuBarWiring.h"
 #include "SorvelApp/MenuBar/MenuBarExtra.h"
 #include "SorvelApp/MenuBar/SorvelMenuBarView.h"

@@ -11,7 +11,7 @@
 #include "SorvelApp/Frame/SectionPages.h"
 #include "SorvelApp/Frame/ShellServices.h"
 #include "SorvelApp/Shared/Logic/SorvelSection.h"
-#include "SorvelApp/Frame/SorvelSidebarFocusTarget.h"
+#include "SorvelApp/Frame/Logic/SorvelSidebarFocusTarget.h"
 #include "SorvelApp/Toolkit/Sheets.h"
 #include "SorvelApp/Toolkit/View.h"
 #include "platform/Lifetime.h"

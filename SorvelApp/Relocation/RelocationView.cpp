@@ -155,10 +155,6 @@ RelocationView::RelocationView(Services services, QWidget* parent)
     Observe::coalesced(this, r.drives, r.selectedDriveID, r.records, r.corrupt, r.message, m.apps, m.folders,
                        m.loadingApps, m.loadingFolders, m.tab, m.search, m.selection, o.task, o.busy,
                        services_.cleanup.busy, [this] { refresh(); });
-    // The records are read again after every cleanup run, among them the runs that free originals.
-    Observe::keep(this, services_.cleanup.busy.observeChanges([this](bool busy) {
-        if (!busy) records().reloadRecords();
-    }));
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state != Qt::ApplicationActive || !isActive()) return;
         refreshDrivesAndRecords();

@@ -59,7 +59,7 @@ QWidget* protectionsCard() {
 }
 
 QWidget* fullDiskAccessRow(SettingsController& c) {
-    auto& accessStatus = c.accessStatus();
+    const auto accessStatus = c.accessStatus();
     auto* tile = new SettingsIconTile("eye", SorvelPalette::inkMuted, SorvelPalette::fill);
     auto* heading = new SettingsRowHeading(QStringLiteral("Full Disk Access"), {});
     // One status label per state, the current one shown.
@@ -80,7 +80,7 @@ QWidget* fullDiskAccessRow(SettingsController& c) {
     auto* controls = HStack(Qt::AlignVCenter, 10, {labels, reopen, change});
     auto* row = settingsRow(tile, heading, {controls});
 
-    const auto render = [=, &c, &accessStatus] {
+    const auto render = [=, &c] {
         const auto status = accessStatus.get();
         const auto tone = SorvelFullDiskAccessStatusLabel::chipTone(status);
         tile->set(SettingsPresenter::fullDiskAccessSymbol(status), SorvelStatusChip::textColor(tone),

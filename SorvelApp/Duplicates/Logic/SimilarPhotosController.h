@@ -11,6 +11,7 @@
 #include "platform/FileURL.h"
 #include "platform/Lifetime.h"
 #include "platform/Published.h"
+#include "platform/PublishedView.h"
 #include "platform/WorkerThreads.h"
 
 #include <cstdint>
@@ -47,8 +48,8 @@ public:
         // Where the thumbnails are decoded.
         BackgroundRunner background;
         // A folder scan and the duplicate analysis; either running disables ticking and deleting here.
-        Published<bool>& isScanning;
-        Published<bool>& duplicateBusy;
+        PublishedView<bool> isScanning;
+        PublishedView<bool> duplicateBusy;
         // The folders the user chose to skip.
         std::function<std::vector<std::string>()> exclusions;
         // The folder panel; nothing when dismissed.

@@ -41,10 +41,14 @@ RelocationRecords::RelocationRecords(const RelocationServices& services)
     if (services.environment.watchMounts)
         mounts_ = std::make_unique<MountTableWatcher>(
             [post = lifetime_.poster(services.executor), this] { post([this] { refreshDrives(); }); });
+    cleanupIdle_ = cleanup_.busy.observeChanges(lifetime_.guard([this](bool busy) {
+        if (!busy) reloadRecords();
+    }));
 }
 
 RelocationRecords::~RelocationRecords() {
     lifetime_.end();
+    cleanupIdle_.reset();
     mounts_.reset();
 }
 

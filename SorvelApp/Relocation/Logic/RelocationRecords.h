@@ -1,9 +1,9 @@
 // The drives and the move records of "Move to SSD": the mounted external drives and the one picked, the records
 // read from the journals, and the one line of message the screen shows until it is dismissed.
 //
-// Main thread only. It follows the mount table while it lives. A reload shows what a running operation is changing
-// as it stood (the operations tell it through `follow`), and archives a cancelled move only while no operation and
-// no cleanup run.
+// Main thread only. It follows the mount table while it lives, and reloads the records after every cleanup run (among
+// them the runs that free originals). A reload shows what a running operation is changing as it stood (the
+// operations tell it through `follow`), and archives a cancelled move only while no operation and no cleanup run.
 #pragma once
 
 #include "SorvelApp/Relocation/Logic/RelocationEnvironment.h"
@@ -12,6 +12,7 @@
 #include "platform/BackgroundRunner.h"
 #include "platform/Lifetime.h"
 #include "platform/Published.h"
+#include "platform/Subscription.h"
 
 #include <functional>
 #include <memory>
@@ -71,6 +72,7 @@ private:
     const RelocationMotion* motion_ = &idle_;
     Lifetime lifetime_;
     std::unique_ptr<MountTableWatcher> mounts_;
+    Subscription cleanupIdle_;
 };
 
 }  // namespace sorvel

@@ -10,6 +10,7 @@
 #include "SorvelApp/Telemetry/Logic/TelemetryAction.h"
 #include "model/FullDiskAccessStatus.h"
 #include "platform/Published.h"
+#include "platform/PublishedView.h"
 #include "platform/Subscription.h"
 
 #include <cstdint>
@@ -38,7 +39,7 @@ public:
         // Full Disk Access as the application's one store of it sees it (only the store sets it), and the requests
         // that go to that store: probe again, open the permission's settings (false when nothing opened them),
         // relaunch the application.
-        Published<FullDiskAccessStatus>& accessStatus;
+        PublishedView<FullDiskAccessStatus> accessStatus;
         std::function<void()> reprobeAccess;
         std::function<bool()> openAccessSettings;
         std::function<void()> relaunch;
@@ -86,7 +87,7 @@ public:
     UserDefaults& defaults() const { return services_.defaults; }
     SorvelTelemetry& telemetry() const { return services_.telemetry; }
     SorvelReminders& reminders() const { return services_.reminders; }
-    Published<FullDiskAccessStatus>& accessStatus() const { return services_.accessStatus; }
+    PublishedView<FullDiskAccessStatus> accessStatus() const { return services_.accessStatus; }
     SorvelAdminHelper* adminHelper() const { return services_.adminHelper; }
     SkippedFolders& skippedFolders() const { return services_.skippedFolders; }
 

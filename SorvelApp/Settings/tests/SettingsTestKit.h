@@ -3,7 +3,7 @@
 #pragma once
 
 #include "SorvelApp/Controllers/SkippedFolders.h"
-#include "SorvelApp/Reminders/tests/FakeReminderCenter.h"
+#include "SorvelApp/Reminders/Logic/tests/FakeReminderCenter.h"
 #include "SorvelApp/Reminders/Logic/SorvelReminders.h"
 #include "SorvelApp/Settings/Logic/SettingsController.h"
 #include "SorvelApp/Settings/SorvelSettings.h"

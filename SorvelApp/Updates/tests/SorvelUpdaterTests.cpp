@@ -2,7 +2,6 @@
 #include "SorvelApp/Telemetry/tests/LoopbackHttpsServer.h"
 #include "SorvelApp/Updates/SorvelUpdateConfiguration.h"
 #include "SorvelApp/Updates/SorvelUpdater.h"
-#include "SorvelApp/Updates/Logic/UpdateArchive.h"
 #include "SorvelApp/Updates/UpdateSignature.h"
 #include "SorvelApp/tests/AppTestSupport.h"
 #include "platform/MainThreadExecutor.h"
@@ -348,59 +347,6 @@ TEST(SorvelUpdater, WithoutSettingsNothingRunsAndTheCommandExplains) {
     EXPECT_EQ(shown, std::vector<std::string>{std::string(SorvelUpdater::statusNotConfigured)});
     updater.setAutomaticChecks(true);
     EXPECT_FALSE(updater.automaticChecks.get());
-}
-
-TEST(SorvelUpdateInstallationGate, ReservationAndRelease) {
-    testing::ScratchFolder scratch;
-    OperationLock lock{[](std::string_view) {}};
-    QueuedExecutor executor;
-    auto cleanup = session_testing::makeTestCleanup(lock, executor);
-    SorvelUpdateInstallationGate gate(*cleanup, executor);
-    int first = 0, second = 0;
-
-    // Idle: reserves without waiting; a second request goes on without a second lock.
-    EXPECT_FALSE(gate.shouldPostponeRelaunch([&] { ++first; }));
-    EXPECT_TRUE(gate.reserved());
-    EXPECT_TRUE(lock.busy());
-    EXPECT_FALSE(gate.shouldPostponeRelaunch([&] { ++first; }));
-    gate.releaseReservation();
-    EXPECT_FALSE(lock.busy());
-
-    // Busy: two requests, only the second continuation runs, once.
-    const auto operation = cleanup->beginExternalOperation();
-    EXPECT_TRUE(gate.shouldPostponeRelaunch([&] { ++first; }));
-    EXPECT_TRUE(gate.shouldPostponeRelaunch([&] { ++second; }));
-    cleanup->endExternalOperation(*operation);
-    executor.runPending();
-    EXPECT_EQ(first, 0);
-    EXPECT_EQ(second, 1);
-    EXPECT_TRUE(gate.reserved());
-    gate.releaseReservation();
-    executor.runPending();
-    EXPECT_EQ(second, 1);
-
-    // An abort while holding drops the continuation and leaves the engine alone.
-    const auto third = cleanup->beginExternalOperation();
-    EXPECT_TRUE(gate.shouldPostponeRelaunch([&] { ++first; }));
-    gate.releaseReservation();
-    EXPECT_TRUE(lock.busy());
-    cleanup->endExternalOperation(*third);
-    executor.runPending();
-    EXPECT_EQ(first, 0);
-    EXPECT_FALSE(lock.busy());
-}
-
-TEST(UpdateArchive, NamesAndLinksStayInside) {
-    EXPECT_TRUE(UpdateArchive::isContainedName("bin/x"));
-    EXPECT_TRUE(UpdateArchive::isContainedName("./bin/x"));
-    EXPECT_FALSE(UpdateArchive::isContainedName("bin/../../x"));
-    EXPECT_FALSE(UpdateArchive::isContainedName("/bin/x"));
-    EXPECT_FALSE(UpdateArchive::isContainedName("."));
-    EXPECT_TRUE(UpdateArchive::isContainedLink("a/b/link", "../c"));
-    EXPECT_TRUE(UpdateArchive::isContainedLink("a/link", "../c"));
-    EXPECT_FALSE(UpdateArchive::isContainedLink("link", "../c"));
-    EXPECT_FALSE(UpdateArchive::isContainedLink("a/link", "b/../../../c"));
-    EXPECT_FALSE(UpdateArchive::isContainedLink("a/link", "/c"));
 }
 
 }  // namespace

@@ -577,6 +577,28 @@ TEST(RelocationControllerTest, UnreadableRecordsPauseMoving) {
         << "kept until dismissed";
 }
 
+TEST(RelocationControllerTest, RecordsAreReadAgainAfterEveryCleanupRun) {
+    // No drive needed: the records come from the journals folder alone.
+    RelocationBench b;
+    b.records();
+    const std::string broken = b.h.tree.file("journals/broken.json", "{not json");
+    EXPECT_FALSE(b.records().corrupt.get()) << "not read again on its own";
+
+    // A run of another screen, one file of the home reviewed and removed.
+    b.h.tree.file("home/old.log", "x");
+    b.h.clean({b.h.request("home/old.log")});
+    b.settle();
+    EXPECT_TRUE(b.records().corrupt.get());
+
+    // Any operation that held the engine, as the end of a freeing does.
+    std::filesystem::remove(broken);
+    auto other = b.h.engine().beginExternalOperation("Another");
+    ASSERT_TRUE(other);
+    EXPECT_TRUE(b.records().corrupt.get()) << "not while the engine is busy";
+    b.h.engine().endExternalOperation(*other);
+    EXPECT_FALSE(b.records().corrupt.get());
+}
+
 TEST(RelocationControllerTest, FreeingRefusedWhenTheDriveIsGone) {
     RelocationBench b;
     b.watchMounts = true;

@@ -1,4 +1,4 @@
-#include "SorvelApp/Frame/LaunchScan.h"
+#include "SorvelApp/Frame/Logic/LaunchScan.h"
 
 #include <sys/stat.h>
 

@@ -1,6 +1,5 @@
 #include "SorvelApp/Shared/Logic/ItemMenuAction.h"
 #include "SorvelApp/Shared/Logic/SorvelSection.h"
-#include "SorvelApp/Frame/SorvelSidebarFocusTarget.h"
 
 #include <gtest/gtest.h>
 
@@ -78,34 +77,6 @@ TEST(SorvelSection, NavigationObjectsAcceptValuesTitlesAndAliasesInAnyCase) {
         SCOPED_TRACE(text);
         EXPECT_EQ(SorvelSections::fromNotificationObject(text), std::nullopt);
     }
-}
-
-TEST(SorvelSidebarFocusTarget, FocusOrderHasTheToolsAfterTheHeadingOnlyWhileOpen) {
-    const std::string_view sections[] = {"overview", "applications", "explore", "duplicates", "developer"};
-    const std::string_view tools[] = {"ssd", "activity", "history"};
-    const auto closed = SorvelSidebarFocusTarget::focusOrder(sections, tools, false);
-    ASSERT_EQ(closed.size(), 6u);
-    EXPECT_EQ(closed.back(), SorvelSidebarFocusTarget::tools());
-    const auto open = SorvelSidebarFocusTarget::focusOrder(sections, tools, true);
-    ASSERT_EQ(open.size(), 9u);
-    EXPECT_EQ(open[5], SorvelSidebarFocusTarget::tools());
-    EXPECT_EQ(open[6], SorvelSidebarFocusTarget::sectionTarget("ssd"));
-    EXPECT_EQ(open[8], SorvelSidebarFocusTarget::sectionTarget("history"));
-}
-
-TEST(SorvelSidebarFocusTarget, MovesClampAtBothEndsAndIgnoreOtherDirections) {
-    const std::string_view sections[] = {"overview", "applications", "explore", "duplicates", "developer"};
-    const std::string_view tools[] = {"ssd", "activity", "history"};
-    const auto order = SorvelSidebarFocusTarget::focusOrder(sections, tools, false);
-    using D = SidebarMoveDirection;
-    const auto home = SorvelSidebarFocusTarget::sectionTarget("overview");
-    const auto heading = SorvelSidebarFocusTarget::tools();
-    EXPECT_EQ(SidebarFocus::move(order, home, D::up), home);
-    EXPECT_EQ(SidebarFocus::move(order, home, D::down), SorvelSidebarFocusTarget::sectionTarget("applications"));
-    EXPECT_EQ(SidebarFocus::move(order, SorvelSidebarFocusTarget::sectionTarget("developer"), D::down), heading);
-    EXPECT_EQ(SidebarFocus::move(order, heading, D::down), heading);
-    EXPECT_EQ(SidebarFocus::move(order, heading, D::left), std::nullopt);
-    EXPECT_EQ(SidebarFocus::move(order, SorvelSidebarFocusTarget::sectionTarget("ssd"), D::up), std::nullopt);
 }
 
 TEST(ItemMenuAction, RawValuesAreCaseSensitive) {

@@ -1,7 +1,9 @@
-// A notification service whose answers the test releases one at a time.
+// A notification service whose answers the test releases one at a time, and the defaults it is tested with.
 #pragma once
 
 #include "SorvelApp/Reminders/Logic/SorvelReminderCenter.h"
+#include "platform/UserDefaults.h"
+#include "platform/tests/ScratchFolder.h"
 
 #include <algorithm>
 #include <deque>
@@ -43,6 +45,13 @@ struct FakeReminderCenter : SorvelReminderCenter {
     bool addSucceeds = true;
     std::vector<ReminderRequest> pending;
     std::deque<std::function<void()>> answers;
+};
+
+struct RemindersHarness {
+    RemindersHarness() : defaults("local.sorvel.test", scratch.url("Preferences", true)) {}
+    testing::ScratchFolder scratch;
+    UserDefaults defaults;
+    FakeReminderCenter center;
 };
 
 }  // namespace sorvel::reminders_testing

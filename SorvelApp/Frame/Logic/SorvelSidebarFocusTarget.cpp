@@ -1,4 +1,4 @@
-#include "SorvelApp/Frame/SorvelSidebarFocusTarget.h"
+#include "SorvelApp/Frame/Logic/SorvelSidebarFocusTarget.h"
 
 #include <algorithm>
 
