@@ -36,8 +36,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <QtGui/QPainter>  // TMP
-#include "SorvelApp/Toolkit/Shape.h"  // TMP
 #include <cmath>
 
 namespace sorvel {
