@@ -44,6 +44,13 @@ inline constexpr DynamicColor violetMuted{{0xC9C6EA}, {0x4E4875}};
 inline constexpr DynamicColor greenFill{{0x377154}, {0x5FAE86}};
 inline constexpr DynamicColor amberFill{{0xC98A2B}, {0xD6A24F}};
 inline constexpr DynamicColor coralFill{{0xE46C42}, {0xF28D67}};
+// A card's soft wash and 1-point border in a ready or attention tone, paler than the chip tints.
+inline constexpr DynamicColor greenWash{{0xF6FBF8}, {0x2A3F37}};
+inline constexpr DynamicColor greenBorder{{0xD3EADB}, {0x3D5F4E}};
+inline constexpr DynamicColor amberWash{{0xFFFAF1}, {0x41362A}};
+inline constexpr DynamicColor amberBorder{{0xF1DFBF}, {0x6A5433}};
+// The dashed ring of something not checked yet.
+inline constexpr DynamicColor pendingRing{{0xCFCBE9}, {0x5A5280}};
 
 // The same in every appearance.
 inline constexpr DynamicColor coralFixed = DynamicColor::fixed(0xF28D67);

@@ -29,7 +29,7 @@ DynamicColor SorvelStatusChip::backgroundColor(Tone tone) {
     return SorvelPalette::fill;
 }
 
-SorvelStatusChip::SorvelStatusChip(const QString& text, Tone tone, std::optional<std::string> systemImage,
+SorvelStatusChip::SorvelStatusChip(const QString& text, Tone tone, std::optional<std::string> systemImage, Size size,
                                    QWidget* parent)
     : Box(Axis::horizontal, Qt::AlignVCenter, 6, parent) {
     if (systemImage) {
@@ -37,12 +37,23 @@ SorvelStatusChip::SorvelStatusChip(const QString& text, Tone tone, std::optional
         Accessibility::setHidden(symbol_);
         add(symbol_);
     }
-    text_ = new Text(text, {.size = 12, .weight = FontWeight::semibold, .color = textColor(tone)});
+    const bool compact = size == Size::compact;
+    text_ = new Text(text, {.size = compact ? 10.0 : 12.0,
+                            .weight = compact ? FontWeight::medium : FontWeight::semibold,
+                            .color = textColor(tone)});
     add(text_);
-    padding(Edges::symmetric(12, 6));
+    padding(compact ? Edges::symmetric(7, 2) : Edges::symmetric(12, 6));
     background(backgroundColor(tone), Shape::capsule());
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     Accessibility::setRole(this, QAccessible::StaticText);
+    Accessibility::setLabel(this, text);
+}
+
+void SorvelStatusChip::setStatus(const QString& text, Tone tone) {
+    text_->setText(text);
+    text_->setColor(textColor(tone));
+    if (symbol_) symbol_->setColor(textColor(tone));
+    background(backgroundColor(tone), Shape::capsule());
     Accessibility::setLabel(this, text);
 }
 

@@ -17,9 +17,14 @@ class SorvelStatusChip : public Box {
 public:
     // `problem`: something stopped part-way and waits for the person.
     enum class Tone { ready, attention, problem, violet, neutral };
+    // `compact`: beneath a name in a dense list row.
+    enum class Size { regular, compact };
 
     SorvelStatusChip(const QString& text, Tone tone, std::optional<std::string> systemImage = std::nullopt,
-                     QWidget* parent = nullptr);
+                     Size size = Size::regular, QWidget* parent = nullptr);
+
+    // Shows another status in place, for rows that are updated rather than rebuilt.
+    void setStatus(const QString& text, Tone tone);
 
     // The tone's text colour and background.
     static DynamicColor textColor(Tone tone);

@@ -1,12 +1,11 @@
 #include "SorvelApp/Frame/StorageGauge.h"
 
+#include "SorvelApp/DesignSystem/SorvelCapacityBar.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/Toolkit/Accessibility.h"
 #include "SorvelApp/Toolkit/Shape.h"
 #include "SorvelApp/DesignSystem/Text.h"
 #include "platform/SharedFormatters.h"
-
-#include <QtGui/QPainter>
 
 #include <algorithm>
 
@@ -18,34 +17,11 @@ QString bytes(std::int64_t count) { return QString::fromStdString(sharedByteCoun
 
 }  // namespace
 
-// The bar: a capsule track filled from the leading edge; an empty share draws no fill at all.
-class StorageGauge::Bar : public View {
-public:
-    explicit Bar(StorageGauge* gauge) : gauge_(gauge) {
-        setFixedSize(76, 5);
-        Accessibility::setHidden(this);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF bounds(rect());
-        painter.fillPath(Shape::capsule().path(bounds), SorvelPalette::track.resolve(colorScheme()));
-        const double filled = bounds.width() * gauge_->fraction();
-        if (filled <= 0) return;
-        const QRectF fill(bounds.left(), bounds.top(), std::max(filled, std::min(bounds.height(), bounds.width())),
-                          bounds.height());
-        painter.fillPath(Shape::capsule().path(fill), gauge_->barTint());
-    }
-
-private:
-    StorageGauge* gauge_;
-};
-
 StorageGauge::StorageGauge(QWidget* parent) : Box(Axis::horizontal, Qt::AlignVCenter, 10, parent) {
     setObjectName(QStringLiteral("storage-gauge"));
-    bar_ = new Bar(this);
+    // A share too small to see is drawn as a dot; none at all leaves the track empty.
+    bar_ = new SorvelCapacityBar(SorvelPalette::track, QSize(76, 5), 5);
+    bar_->setFixedSize(76, 5);
     text_ = new Text({}, {.size = 12, .weight = FontWeight::semibold});
     Accessibility::setHidden(text_);
     add(bar_);
@@ -76,11 +52,8 @@ void StorageGauge::setStorage(std::int64_t total, std::int64_t free) {
     low_ = isLow(total, free);
     text_->setText(freeText(free));
     Accessibility::setLabel(this, accessibilityLabel(total, free));
-    bar_->update();
-}
-
-QColor StorageGauge::barTint() const {
-    return (low_ ? SorvelPalette::coralFixed : SorvelPalette::violet).resolve(colorScheme());
+    bar_->setShare(fraction_ > 0 ? std::optional(fraction_) : std::nullopt,
+                   low_ ? SorvelPalette::coralFixed : SorvelPalette::violet);
 }
 
 }  // namespace sorvel

@@ -8,6 +8,7 @@
 
 namespace sorvel {
 
+class SorvelCapacityBar;
 class Text;
 
 class StorageGauge : public Box {
@@ -29,12 +30,9 @@ public:
     double fraction() const { return fraction_; }
     bool isLowTint() const { return low_; }
     Text* text() const { return text_; }
-    QColor barTint() const;
 
 private:
-    class Bar;
-
-    Bar* bar_;
+    SorvelCapacityBar* bar_;
     Text* text_;
     double fraction_ = 0;
     bool low_ = false;

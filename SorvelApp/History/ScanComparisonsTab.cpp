@@ -3,6 +3,7 @@
 
 #include "SorvelApp/DesignSystem/SorvelNotice.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
+#include "SorvelApp/DesignSystem/SorvelStatusChip.h"
 #include "SorvelApp/DesignSystem/SymbolView.h"
 #include "SorvelApp/History/Logic/HistoryDates.h"
 #include "SorvelApp/History/Logic/ScanBaseline.h"
@@ -21,7 +22,8 @@ namespace sorvel {
 namespace {
 
 DynamicColor toneColor(ChangeTone tone) {
-    return tone == ChangeTone::growth ? SorvelPalette::coralInk : SorvelPalette::violet;
+    return SorvelStatusChip::textColor(tone == ChangeTone::growth ? SorvelStatusChip::Tone::problem
+                                                                  : SorvelStatusChip::Tone::violet);
 }
 
 // Replaces the one child of a column, the old one deleted once control returns to the event loop (a

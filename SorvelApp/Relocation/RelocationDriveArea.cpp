@@ -1,6 +1,7 @@
 #include "SorvelApp/Relocation/RelocationDriveArea.h"
 
 #include "SorvelApp/DesignSystem/SorvelButton.h"
+#include "SorvelApp/DesignSystem/SorvelCapacityBar.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/SorvelPill.h"
 #include "SorvelApp/DesignSystem/SymbolView.h"
@@ -9,43 +10,11 @@
 #include "SorvelApp/Toolkit/Frame.h"
 #include "SorvelApp/Toolkit/QtText.h"
 
-#include <QtGui/QPainter>
 #include <QtWidgets/QMenu>
-
-#include <algorithm>
 
 namespace sorvel {
 
 namespace DriveRules = RelocationScreenRules;
-
-// The used share of the drive: a violet capsule on the track, never narrower than 4 points.
-class RelocationDriveArea::UsageBar : public View {
-public:
-    UsageBar() {
-        setFixedHeight(6);
-        setMaximumWidth(320);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
-    void setFraction(double fraction) {
-        fraction_ = fraction;
-        update();
-    }
-    QSize sizeHint() const override { return QSize(320, 6); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(SorvelPalette::fill.resolve(colorScheme()));
-        painter.drawRoundedRect(rect(), 3, 3);
-        painter.setBrush(SorvelPalette::violet.resolve(colorScheme()));
-        painter.drawRoundedRect(QRectF(0, 0, std::max(fraction_ * width(), 4.0), 6), 3, 3);
-    }
-
-private:
-    double fraction_ = 0;
-};
 
 RelocationDriveArea::RelocationDriveArea(Actions actions, QWidget* parent)
     : Box(Axis::horizontal, Qt::AlignVCenter, 16, parent), actions_(std::move(actions)) {
@@ -56,7 +25,9 @@ RelocationDriveArea::RelocationDriveArea(Actions actions, QWidget* parent)
 
     name_ = new Text({}, {.size = 17, .weight = FontWeight::semibold});
     pill_ = new SorvelPill({});
-    bar_ = new UsageBar;
+    // The used share of the drive, never narrower than 4 points.
+    bar_ = new SorvelCapacityBar(SorvelPalette::fill, QSize(320, 6), 4);
+    bar_->setMaximumWidth(320);
     space_ = new Text({}, {.size = 11, .design = FontDesign::monospaced, .color = SorvelPalette::inkMuted});
     summary_ = VStack(Qt::AlignLeft, 6, {HStack(Qt::AlignVCenter, 8, {name_, pill_}), fillWidth(bar_), space_});
     noDriveLine_ = new Text({}, {.size = 11, .color = SorvelPalette::inkMuted, .wraps = true});
@@ -83,7 +54,7 @@ void RelocationDriveArea::update(const std::vector<RelocationDrive>& drives,
     if (selected) {
         name_->setText(qs(selected->name));
         pill_->text()->setText(qs(DriveRules::formatPillText(*selected)));
-        bar_->setFraction(DriveRules::usedFraction(*selected));
+        bar_->setShare(DriveRules::usedFraction(*selected), SorvelPalette::violet);
         space_->setText(qs(DriveRules::driveSpaceLine(*selected)));
     } else {
         noDriveLine_->setText(qs(DriveRules::noDriveLine(drives)));

@@ -14,6 +14,7 @@ class QMenu;
 namespace sorvel {
 
 class SorvelButton;
+class SorvelCapacityBar;
 class SorvelPill;
 class Text;
 
@@ -33,13 +34,11 @@ public:
     SorvelButton* menuButton() const { return menuButton_; }
 
 private:
-    class UsageBar;
-
     Actions actions_;
     Box* summary_ = nullptr;
     Text* name_ = nullptr;
     SorvelPill* pill_ = nullptr;
-    UsageBar* bar_ = nullptr;
+    SorvelCapacityBar* bar_ = nullptr;
     Text* space_ = nullptr;
     Box* noDrive_ = nullptr;
     Text* noDriveLine_ = nullptr;

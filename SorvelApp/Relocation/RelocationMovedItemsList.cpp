@@ -40,10 +40,8 @@ RelocationMovedItemsList::Row::Row(const Actions& actions, QWidget* parent) : QW
     tileSlot_ = VStack(Qt::AlignCenter, 0, {});
     fixedSize(tileSlot_, 28, 28);
     name_ = new Text({}, {.size = 12, .weight = FontWeight::medium, .truncates = true});
-    chip_ = new Text({}, {.size = 10, .weight = FontWeight::medium});
-    chipBox_ = HStack(Qt::AlignVCenter, 0, {chip_});
-    chipBox_->padding(Edges::symmetric(7, 2));
-    auto* text = VStack(Qt::AlignLeft, 3, {name_, chipBox_});
+    chip_ = new SorvelStatusChip({}, SorvelStatusChip::Tone::neutral, std::nullopt, SorvelStatusChip::Size::compact);
+    auto* text = VStack(Qt::AlignLeft, 3, {name_, chip_});
     size_ = new Text({}, {.size = 11, .design = FontDesign::monospaced, .color = SorvelPalette::inkMuted});
     auto* summary = HStack(Qt::AlignVCenter, 10, {tileSlot_, fillWidth(text), Spacer{6}, size_});
     problem_ = new Text({}, {.size = 10, .color = SorvelPalette::inkMuted, .wraps = true});
@@ -70,9 +68,7 @@ void RelocationMovedItemsList::Row::update(const RelocationRecord& record, bool 
     }
     name_->setText(qs(journal.name));
     const auto label = MovedRules::statusLabel(record);
-    chip_->setText(qs(label.text));
-    chip_->setColor(SorvelStatusChip::textColor(chipTone(label.tone)));
-    chipBox_->background(SorvelStatusChip::backgroundColor(chipTone(label.tone)), Shape::capsule());
+    chip_->setStatus(qs(label.text), chipTone(label.tone));
     size_->setText(qs(RelocationWording::bytes(journal.bytes)));
     const auto problem = MovedRules::problemText(record);
     problem_->setText(qs(problem.value_or("")));
@@ -99,7 +95,7 @@ void RelocationMovedItemsList::Row::update(const RelocationRecord& record, bool 
     actionsRow_->setEnabled(actionsEnabled);
 }
 
-QString RelocationMovedItemsList::Row::chipText() const { return chip_->text(); }
+QString RelocationMovedItemsList::Row::chipText() const { return chip_->text()->text(); }
 QString RelocationMovedItemsList::Row::problem() const {
     return problem_->parentWidget()->isVisibleTo(this) ? problem_->text() : QString();
 }

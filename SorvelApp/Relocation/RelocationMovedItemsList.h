@@ -12,6 +12,7 @@
 
 namespace sorvel {
 
+class SorvelStatusChip;
 class Text;
 
 class RelocationMovedItemsList : public Box {
@@ -79,8 +80,7 @@ private:
     Box* tileSlot_ = nullptr;
     std::string tileName_;
     Text* name_ = nullptr;
-    Text* chip_ = nullptr;
-    Box* chipBox_ = nullptr;
+    SorvelStatusChip* chip_ = nullptr;
     Text* size_ = nullptr;
     Text* problem_ = nullptr;
     Box* actionsRow_ = nullptr;

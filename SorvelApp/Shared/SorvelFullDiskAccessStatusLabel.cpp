@@ -26,12 +26,13 @@ std::string SorvelFullDiskAccessStatusLabel::symbol(FullDiskAccessStatus status)
 }
 
 DynamicColor SorvelFullDiskAccessStatusLabel::textColor(FullDiskAccessStatus status) {
-    return status == FullDiskAccessStatus::granted ? SorvelPalette::violet : SorvelPalette::ink;
+    return status == FullDiskAccessStatus::granted ? SorvelStatusChip::textColor(SorvelStatusChip::Tone::violet)
+                                                   : SorvelPalette::ink;
 }
 
 DynamicColor SorvelFullDiskAccessStatusLabel::fillColor(FullDiskAccessStatus status) {
     switch (status) {
-    case FullDiskAccessStatus::granted: return SorvelPalette::violetTint;
+    case FullDiskAccessStatus::granted: return SorvelStatusChip::backgroundColor(SorvelStatusChip::Tone::violet);
     case FullDiskAccessStatus::notGranted: return SorvelPalette::coralFixed.withOpacity(0.17);
     case FullDiskAccessStatus::unknown: break;
     }

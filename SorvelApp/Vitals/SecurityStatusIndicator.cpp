@@ -49,7 +49,7 @@ void SecurityStatusIndicator::paintEvent(QPaintEvent*) {
     const ColorScheme scheme = colorScheme();
     const QRectF square(2, 2, 18, 18);
     if (look_ == Look::ring) {
-        QPen pen(SecurityToneColors::notCheckedRing.resolve(scheme), 2, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
+        QPen pen(SorvelPalette::pendingRing.resolve(scheme), 2, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
         pen.setDashPattern({3.0 / 2, 2.6 / 2});  // in pen widths
         painter.setPen(pen);
         painter.drawEllipse(square.adjusted(1, 1, -1, -1));

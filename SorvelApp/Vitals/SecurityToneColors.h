@@ -15,8 +15,6 @@ struct SecurityToneColors {
     bool operator==(const SecurityToneColors&) const = default;
 
     static SecurityToneColors of(SecurityOverviewPresenter::Tone tone);
-    // The ring of a control not checked yet.
-    static constexpr DynamicColor notCheckedRing{{0xCFCBE9}, {0x5A5280}};
 };
 
 }  // namespace sorvel

@@ -6,6 +6,7 @@
 #include "SorvelApp/DesignSystem/SorvelCheckBox.h"
 #include "SorvelApp/DesignSystem/SorvelControlStyle.h"
 #include "SorvelApp/DesignSystem/SorvelLinkButton.h"
+#include "SorvelApp/DesignSystem/SorvelCapacityBar.h"
 #include "SorvelApp/DesignSystem/SorvelNotice.h"
 #include "SorvelApp/DesignSystem/SorvelPageHeader.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
@@ -101,6 +102,36 @@ TEST(SorvelProgressBar, FillWidths) {
         EXPECT_DOUBLE_EQ(SorvelProgressBar::fillWidth(c.fraction, c.width, c.height), c.expected);
 }
 
+TEST_F(ComponentTest, CapacityBarFillWidth) {
+    struct Case {
+        std::optional<double> fraction;
+        double minimumFill;
+        std::optional<double> expected;
+    };
+    const Case cases[] = {
+        {std::nullopt, 4, std::nullopt},  // no share: the track alone, even with a minimum
+        {0.0, 0, 0.0},
+        {0.0, 4, 4.0},
+        {0.001, 5, 5.0},  // a sliver stays visible
+        {0.5, 5, 50.0},
+        {1.7, 0, 100.0},
+        {-0.2, 0, 0.0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(SorvelCapacityBar::fillWidth(c.fraction, 100, c.minimumFill), c.expected);
+}
+
+TEST_F(ComponentTest, CapacityBarPaintsTrackAndShareInTheirColours) {
+    SorvelCapacityBar bar(SorvelPalette::line, QSize(100, 6));
+    bar.resize(100, 6);
+    bar.setShare(0.5, SorvelPalette::coralFixed);
+    QImage image = bar.grab().toImage();
+    EXPECT_EQ(image.pixelColor(25, 3).rgb(), SorvelPalette::coralFixed.resolve(ColorScheme::light).rgb());
+    EXPECT_EQ(image.pixelColor(75, 3).rgb(), SorvelPalette::line.resolve(ColorScheme::light).rgb());
+    bar.setShare(std::nullopt, SorvelPalette::coralFixed);
+    image = bar.grab().toImage();
+    EXPECT_EQ(image.pixelColor(25, 3).rgb(), SorvelPalette::line.resolve(ColorScheme::light).rgb());
+}
+
 TEST_F(ComponentTest, StatusChipTones) {
     using Tone = SorvelStatusChip::Tone;
     EXPECT_EQ(SorvelStatusChip::textColor(Tone::ready), SorvelPalette::green);
@@ -120,6 +151,23 @@ TEST_F(ComponentTest, StatusChipTones) {
     ASSERT_NE(withSymbol.symbol(), nullptr);
     EXPECT_TRUE(Accessibility::isHidden(withSymbol.symbol()));
     EXPECT_EQ(QAccessible::queryAccessibleInterface(&withSymbol)->text(QAccessible::Name), QStringLiteral("Ready"));
+}
+
+TEST_F(ComponentTest, StatusChipShowsAnotherStatusInPlace) {
+    using Tone = SorvelStatusChip::Tone;
+    SorvelStatusChip compact({}, Tone::neutral, std::nullopt, SorvelStatusChip::Size::compact);
+    SorvelStatusChip regular(QStringLiteral("Ready"), Tone::ready);
+    EXPECT_LT(compact.text()->pointSize(), regular.text()->pointSize());
+
+    compact.setStatus(QStringLiteral("Stopped"), Tone::problem);
+    EXPECT_EQ(compact.text()->text(), QStringLiteral("Stopped"));
+    EXPECT_EQ(compact.text()->resolvedColor(), SorvelPalette::coralInk.resolve(ColorScheme::light));
+    EXPECT_EQ(compact.Box::backgroundColor(), SorvelPalette::amberTint);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&compact)->text(QAccessible::Name), QStringLiteral("Stopped"));
+
+    SorvelStatusChip withSymbol(QStringLiteral("Ready"), Tone::ready, std::string("checkmark"));
+    withSymbol.setStatus(QStringLiteral("Off"), Tone::attention);
+    EXPECT_EQ(withSymbol.Box::backgroundColor(), SorvelPalette::amberTint);
 }
 
 TEST_F(ComponentTest, PageHeaderEyebrow) {

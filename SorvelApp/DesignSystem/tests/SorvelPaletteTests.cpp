@@ -42,6 +42,11 @@ TEST(SorvelPalette, EveryDynamicMemberHasItsLightAndDarkValue) {
         {"greenFill", SorvelPalette::greenFill, 0x377154, 0x5FAE86},
         {"amberFill", SorvelPalette::amberFill, 0xC98A2B, 0xD6A24F},
         {"coralFill", SorvelPalette::coralFill, 0xE46C42, 0xF28D67},
+        {"greenWash", SorvelPalette::greenWash, 0xF6FBF8, 0x2A3F37},
+        {"greenBorder", SorvelPalette::greenBorder, 0xD3EADB, 0x3D5F4E},
+        {"amberWash", SorvelPalette::amberWash, 0xFFFAF1, 0x41362A},
+        {"amberBorder", SorvelPalette::amberBorder, 0xF1DFBF, 0x6A5433},
+        {"pendingRing", SorvelPalette::pendingRing, 0xCFCBE9, 0x5A5280},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -7,6 +7,7 @@
 
 namespace sorvel {
 
+class SorvelCapacityBar;
 class Text;
 
 class OverviewCapacityBlock : public View {
@@ -20,12 +21,10 @@ public:
     bool isRunningLow() const { return low_; }
 
 private:
-    class Bar;
-
     Text* used_ = nullptr;
     Text* total_ = nullptr;
     Text* note_ = nullptr;
-    Bar* bar_ = nullptr;
+    SorvelCapacityBar* bar_ = nullptr;
     double fraction_ = 0;
     bool low_ = false;
 };

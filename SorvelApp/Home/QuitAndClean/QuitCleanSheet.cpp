@@ -8,6 +8,7 @@
 #include "SorvelApp/DesignSystem/SorvelLinkButton.h"
 #include "SorvelApp/DesignSystem/SorvelMascotView.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
+#include "SorvelApp/DesignSystem/SorvelStatusChip.h"
 #include "SorvelApp/DesignSystem/SorvelPillButton.h"
 #include "SorvelApp/DesignSystem/SorvelProgressBar.h"
 #include "SorvelApp/DesignSystem/SorvelSheet.h"
@@ -103,13 +104,13 @@ SorvelStepState dotOf(HomeQuitCopy::RowStatus status) {
     return SorvelStepState::now;
 }
 
-DynamicColor tintOf(HomeQuitCopy::Tone tone) {
+SorvelStatusChip::Tone chipToneOf(HomeQuitCopy::Tone tone) {
     switch (tone) {
-    case HomeQuitCopy::Tone::done: return SorvelPalette::green;
-    case HomeQuitCopy::Tone::partial: return SorvelPalette::amber;
+    case HomeQuitCopy::Tone::done: return SorvelStatusChip::Tone::ready;
+    case HomeQuitCopy::Tone::partial: return SorvelStatusChip::Tone::attention;
     case HomeQuitCopy::Tone::none: break;
     }
-    return SorvelPalette::violet;
+    return SorvelStatusChip::Tone::violet;
 }
 
 }  // namespace
@@ -463,7 +464,7 @@ QWidget* QuitCleanSheet::quittingPage(const QuitCleanPhase::Quitting& quitting) 
 
 QWidget* QuitCleanSheet::cleaningPage(const QuitCleanPhase::Cleaning& cleaning) {
     const bool reduceMotion = environment().sorvelReduceMotion;
-    const DynamicColor tint = tintOf(cleaning.finish.tone);
+    const DynamicColor tint = SorvelStatusChip::textColor(chipToneOf(cleaning.finish.tone));
     auto* page = VStack(Qt::AlignHCenter, 12, {});
     page->setObjectName(QStringLiteral("quit-clean-cleaning"));
     auto* mascot = new SorvelMascotView(SorvelMascotPose::cleaning, !reduceMotion, true);

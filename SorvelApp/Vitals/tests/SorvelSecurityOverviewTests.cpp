@@ -35,7 +35,7 @@ TEST(SorvelSecurityOverview, EachToneHasItsColours) {
     EXPECT_FALSE(SecurityToneColors::of(Tone::pending).fill.has_value());
     EXPECT_EQ(SecurityToneColors::of(Tone::uncertain), SecurityToneColors::of(Tone::pending));
     EXPECT_EQ(SecurityToneColors::of(Tone::good).text, SorvelPalette::green);
-    EXPECT_EQ(SecurityToneColors::of(Tone::attention).border, (DynamicColor{{0xF1DFBF}, {0x6A5433}}));
+    EXPECT_EQ(SecurityToneColors::of(Tone::attention).border, SorvelPalette::amberBorder);
 }
 
 TEST(SorvelSecurityOverview, BeforeTheFirstCheckEveryCardWaits) {
