@@ -35,17 +35,18 @@ LazyRowList::LazyRowList(Sync sync, QWidget* parent)
     offsets_.push_back(0);
 }
 
+std::size_t LazyRowList::letGoExcept(const std::unordered_set<Key>& keep) {
+    return std::erase_if(built_, [&](const auto& entry) {
+        if (keep.count(entry.first) != 0) return false;
+        retire(entry.second);
+        return true;
+    });
+}
+
 void LazyRowList::setRows(std::vector<Key> keys) {
     if (keys != keys_) {
         const std::unordered_set<Key> kept(keys.begin(), keys.end());
-        for (auto it = built_.begin(); it != built_.end();) {
-            if (kept.count(it->first) != 0) {
-                ++it;
-                continue;
-            }
-            retire(it->second);
-            it = built_.erase(it);
-        }
+        letGoExcept(kept);
         for (auto it = measured_.begin(); it != measured_.end();)
             it = kept.count(it->first) != 0 ? std::next(it) : measured_.erase(it);
         keys_ = std::move(keys);
@@ -197,15 +198,7 @@ void LazyRowList::place() {
         // Gone from near the visible part: let go.
         std::unordered_set<Key> near;
         for (const std::size_t index : wanted) near.insert(keys_[index]);
-        for (auto it = built_.begin(); it != built_.end();) {
-            if (near.count(it->first) != 0) {
-                ++it;
-                continue;
-            }
-            retire(it->second);
-            it = built_.erase(it);
-            chainChanged = true;
-        }
+        if (letGoExcept(near) != 0) chainChanged = true;
         if (!heightsChanged) break;
         takeCommonHeight();
     }

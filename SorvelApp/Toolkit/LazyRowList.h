@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <functional>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace sorvel {
@@ -52,6 +53,8 @@ private:
     void takeCommonHeight();
     // Builds the rows near the visible part, lets the others go and places them.
     void place();
+    // Lets every built row go whose key is not in `keep`; how many went.
+    std::size_t letGoExcept(const std::unordered_set<Key>& keep);
     std::size_t rowAt(int y) const;
     std::size_t rowHolding(QWidget* widget) const;  // count() when none
     void chainFocus(const std::vector<std::size_t>& built);
