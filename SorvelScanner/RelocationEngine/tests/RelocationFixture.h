@@ -85,8 +85,12 @@ inline void makeTree(const std::string& root, bool links) {
     std::filesystem::create_directories(root + "/sub/deep");
     writeFile(root + "/a.txt", "hello");
     writeFile(root + "/empty", "");
-    std::string big(3u << 20, '\0');
-    for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>((i * 2654435761u) >> 13);
+    // Made once: a byte-by-byte loop under the sanitizers costs a third of a second for every tree a test makes.
+    static const std::string big = [] {
+        std::string bytes(3u << 20, '\0');
+        for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 2654435761u) >> 13);
+        return bytes;
+    }();
     writeFile(root + "/sub/deep/file.bin", big);
     {
         const int fd = ::open((root + "/sparse.img").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
