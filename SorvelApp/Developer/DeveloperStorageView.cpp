@@ -105,7 +105,9 @@ DeveloperStorageView::DeveloperStorageView(Services services, QWidget* parent)
                                                                           : controller().toolGroups(query).size());
         },
         services_.telemetry, services_.searchTimer ? services_.searchTimer() : nullptr);
+    // Held by the view until the list's toolbar takes it: hidden, it cannot take clicks meant for the start screen.
     search_->setParent(this);
+    search_->hide();
 
     DeveloperCleanerController& c = controller();
     CleanupEngine& cleanup = c.cleanup();

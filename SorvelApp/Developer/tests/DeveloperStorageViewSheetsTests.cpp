@@ -213,5 +213,36 @@ TEST(DeveloperStorageView, TheCodeFoldersSheetAddsSeveralFoldersRemovesThemAndRe
     EXPECT_EQ(Sheets::attachedSheet(view.window()), nullptr);
 }
 
+// Each of the three controls that open the code folders answers a click where it is drawn.
+TEST(DeveloperStorageView, EveryCodeFoldersControlOpensTheSheetWhereItIsClicked) {
+    Screen s;
+    DeveloperStorageView& view = *s.view;
+    const auto clickOpens = [&](const QString& title) {
+        QAbstractButton* link = button(&view, title);
+        if (link == nullptr) return ::testing::AssertionFailure() << "no " << title.toStdString();
+        QWidget* window = view.window();
+        const QPoint centre = link->mapTo(window, link->rect().center());
+        QWidget* hit = window->childAt(centre);
+        if (hit != link)
+            return ::testing::AssertionFailure()
+                   << title.toStdString() << " lies under " << (hit ? hit->metaObject()->className() : "nothing");
+        QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(window, centre));
+        QWidget* sheet = openSheet(view);
+        if (sheet == nullptr) return ::testing::AssertionFailure() << title.toStdString() << " opened nothing";
+        button(sheet, QStringLiteral("Done"))->click();
+        test::processEvents();
+        return ::testing::AssertionSuccess();
+    };
+    EXPECT_TRUE(clickOpens(qs(DeveloperRules::codeFoldersButton({}))));
+
+    s.h.scan = [](const DeveloperScan::Progress&, std::stop_token) { return DeveloperScanResult{}; };
+    view.controller().startScan();
+    s.settle();
+    EXPECT_TRUE(clickOpens(qs(DeveloperRules::codeFoldersLink({}))));
+    view.setTab(DeveloperRules::Tab::projects);
+    test::processEvents();
+    EXPECT_TRUE(clickOpens(qs(DeveloperRules::projectsEmptyButton(false))));
+}
+
 }  // namespace
 }  // namespace sorvel
