@@ -229,6 +229,8 @@ void developerResort(ui_bench::Engine& engine, int runs) {
 
 struct ScanStall {
     double longest = 0;
+    double longestProcessor = 0;  // the interface thread's processor time within the longest stall
+    double mostProcessor = 0;  // the most processor time between two turns: the stall on a machine of its own
     double endedAt = 0;  // the monotonic clock's seconds at the end of the longest stall, for `perf report --time`
     double seconds = 0;
     bool finished = false;
@@ -241,16 +243,23 @@ ScanStall scanStall(HomeJunkScanController& home, const std::function<void()>& s
     qint64 last = 0;
     qint64 longest = 0;
     qint64 longestEnd = 0;
+    double lastProcessor = threadMilliseconds();
+    double longestProcessor = 0;
+    double mostProcessor = 0;
     QTimer beat;
     beat.setTimerType(Qt::PreciseTimer);
     beat.setInterval(1);
     QObject::connect(&beat, &QTimer::timeout, [&] {
         const qint64 now = clock.nsecsElapsed();
+        const double processor = threadMilliseconds();
         if (now - last > longest) {
             longest = now - last;
             longestEnd = now;
+            longestProcessor = processor - lastProcessor;
         }
+        mostProcessor = std::max(mostProcessor, processor - lastProcessor);
         last = now;
+        lastProcessor = processor;
     });
     clock.start();
     beat.start();
@@ -263,15 +272,18 @@ ScanStall scanStall(HomeJunkScanController& home, const std::function<void()>& s
     beat.stop();
     stall.seconds = std::chrono::duration<double>(Clock::now() - started).count();
     stall.longest = static_cast<double>(longest) / 1e6;
+    stall.longestProcessor = longestProcessor;
+    stall.mostProcessor = mostProcessor;
     stall.endedAt = static_cast<double>(clock.msecsSinceReference()) / 1e3 + static_cast<double>(longestEnd) / 1e9;
     return stall;
 }
 
 void reportStall(const char* name, const ScanStall& stall) {
     std::printf(
-        "%-34s longest %7.1f ms  scan %.1f s%s  goal <= %.0f ms  %s  (ended at %.3f s of the monotonic clock)\n", name,
-        stall.longest, stall.seconds, stall.finished ? "" : " (did not finish)", stallGoal,
-        stall.longest <= stallGoal ? "ok" : "OVER", stall.endedAt);
+        "%-34s longest %7.1f ms  scan %.1f s%s  goal <= %.0f ms  %s  (ended at %.3f s of the monotonic clock; the "
+        "thread's processor time in it %.1f ms, at most %.1f ms between two turns)\n",
+        name, stall.longest, stall.seconds, stall.finished ? "" : " (did not finish)", stallGoal,
+        stall.longest <= stallGoal ? "ok" : "OVER", stall.endedAt, stall.longestProcessor, stall.mostProcessor);
     std::fflush(stdout);
 }
 
