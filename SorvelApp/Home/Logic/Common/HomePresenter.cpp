@@ -96,12 +96,16 @@ const std::vector<const JunkCandidate*>& HomePresenter::quitItems() const {
     }
     std::vector<const JunkCandidate*> items;
     const std::vector<char>& flags = selectedFlags();
+    const std::vector<char>& reviewable = resultFigures().reviewable;
+    const bool known = reviewable.size() == flags.size();
     // One allocation rather than a growth of tens of thousands of pointers in steps.
     items.reserve(static_cast<std::size_t>(std::count(flags.begin(), flags.end(), char{1})));
     for (std::size_t i = 0; i < flags.size(); ++i) {
         if (!flags[i]) continue;
         const JunkCandidate* candidate = &facts_.result->candidates[i];
-        if (candidate->canReview || (candidate->isQuitToClean() && planned.count(candidate->url.path) != 0)) {
+        // A location is read only when it cannot be reviewed.
+        if ((known ? reviewable[i] != 0 : candidate->canReview) ||
+            (candidate->isQuitToClean() && planned.count(candidate->url.path) != 0)) {
             items.push_back(candidate);
         }
     }
