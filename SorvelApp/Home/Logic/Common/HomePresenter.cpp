@@ -115,7 +115,14 @@ const std::vector<const JunkCandidate*>& HomePresenter::quitItems() const {
 std::int64_t HomePresenter::quitBytes() const {
     if (memo_.quitBytes) return *memo_.quitBytes;
     std::int64_t sum = 0;
-    for (const JunkCandidate* item : quitItems()) sum = SaturatingMath::addBytes(sum, HomeQuitPrompt::netSize(*item));
+    const std::vector<std::int64_t>& sizes = resultFigures().netSizes;
+    const JunkCandidate* first = facts_.result ? facts_.result->candidates.data() : nullptr;
+    const bool known = facts_.result && sizes.size() == facts_.result->candidates.size();
+    for (const JunkCandidate* item : quitItems()) {
+        const std::int64_t size =
+            known ? sizes[static_cast<std::size_t>(item - first)] : HomeQuitPrompt::netSize(*item);
+        sum = SaturatingMath::addBytes(sum, size);
+    }
     return memo_.quitBytes.emplace(sum);
 }
 

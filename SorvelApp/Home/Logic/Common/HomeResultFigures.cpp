@@ -23,6 +23,7 @@ HomeResultFigures HomeResultFigures::of(const JunkScanResult& result) {
     std::map<JunkCategory, std::vector<HomeJunkSummary::Item>> byKind;
     all.reserve(result.candidates.size());
     figures.reviewable.reserve(result.candidates.size());
+    figures.netSizes.reserve(result.candidates.size());
     std::int64_t sum = 0;
     for (std::size_t index = 0; index < result.candidates.size(); ++index) {
         const JunkCandidate& candidate = result.candidates[index];
@@ -32,6 +33,7 @@ HomeResultFigures HomeResultFigures::of(const JunkScanResult& result) {
                                          candidate.isQuitToClean()};
         all.push_back(item);
         figures.reviewable.push_back(candidate.canReview ? 1 : 0);
+        figures.netSizes.push_back(item.bytes);
         if (item.discovered) {
             figures.discovered.push_back(index);
             figures.discoveredBytes = SaturatingMath::addBytes(figures.discoveredBytes, candidate.bytes);
