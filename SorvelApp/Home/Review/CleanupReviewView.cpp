@@ -24,6 +24,9 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QVBoxLayout>
 
+#include <QtCore/QScopeGuard>
+
+#include <algorithm>
 #include <set>
 
 namespace sorvel {
@@ -146,28 +149,71 @@ CleanupReviewModel CleanupReviewView::model() const {
         visible_ = shared && unfiltered ? shared->opening : CleanupReviewModel(inputs_, state_).visibleCandidates();
         visibleKey_ = std::move(key);
     }
-    if (!shared && byIDFor_ != locationsRevision_) {
+    if (!tally_) {
+        tally_.emplace(inputs_, visible_, &byIdentifier());
+        tallyVisible_ = visibleKey_;
+    } else if (tallyVisible_ != visibleKey_) {
+        tally_->setVisible(inputs_, visible_);
+        tallyVisible_ = visibleKey_;
+    }
+    return CleanupReviewModel(inputs_, state_, visible_, &byIdentifier(), &*tally_);
+}
+
+const std::vector<const JunkCandidate*>& CleanupReviewView::byIdentifier() const {
+    if (inputs_.shared) return inputs_.shared->byID;
+    if (byIDFor_ != locationsRevision_) {
         byID_ = CleanupReviewModel::byIdentifier(inputs_);
         byIDFor_ = locationsRevision_;
     }
-    return CleanupReviewModel(inputs_, state_, visible_, shared ? &shared->byID : &byID_);
+    return byID_;
+}
+
+void CleanupReviewView::changeSelection(std::vector<std::size_t> locations, const std::function<void()>& change) {
+    pending_ = PendingChange{std::move(locations), inputs_.selection().size()};
+    const auto done = qScopeGuard([this] { pending_.reset(); });
+    change();
 }
 
 void CleanupReviewView::setInputs(CleanupReviewInputs inputs) {
     ++rowContext_;
     ++locationsRevision_;
     inputs_ = std::move(inputs);
+    tally_.reset();
     render();
 }
 
 void CleanupReviewView::setInputsKeepingLocations(CleanupReviewInputs inputs) {
     inputs.candidates = std::move(inputs_.candidates);
     inputs.shared = std::move(inputs_.shared);
+    const bool otherQuitCover = inputs.eligibleQuitIDs != inputs_.eligibleQuitIDs;
     if (inputs.busy != inputs_.busy || inputs.needsRescan != inputs_.needsRescan ||
-        inputs.canRecheck != inputs_.canRecheck || inputs.eligibleQuitIDs != inputs_.eligibleQuitIDs)
+        inputs.canRecheck != inputs_.canRecheck || otherQuitCover)
         ++rowContext_;
     inputs_ = std::move(inputs);
+    adjustTally(otherQuitCover);
     render();
+}
+
+void CleanupReviewView::adjustTally(bool recount) {
+    if (!tally_) return;
+    // Any other change of the selection, or of what may be selected, is not known in detail: counted again.
+    if (recount || !pending_) {
+        tally_.reset();
+        return;
+    }
+    const auto& selection = inputs_.selection();
+    const auto& locations = inputs_.locations();
+    std::int64_t joined = 0;
+    for (const std::size_t index : pending_->locations) {
+        if (index >= locations.size()) continue;
+        const bool chosen = selection.count(locations[index].id()) != 0;
+        if (chosen != tally_->isChosen(index)) joined += chosen ? 1 : -1;
+        tally_->set(inputs_, index, chosen);
+    }
+    // A selection that changed elsewhere too would differ in size from the one expected.
+    if (static_cast<std::int64_t>(selection.size()) != static_cast<std::int64_t>(pending_->selectionSize) + joined)
+        tally_.reset();
+    pending_.reset();
 }
 
 void CleanupReviewView::setState(const CleanupReviewState& state) {
@@ -195,7 +241,14 @@ void CleanupReviewView::render() {
     if (changed(&PartKeys::banners)) replaceSlotContent(bannersSlot_, banners());
     columnHeader_.update(shown, columnSlot_, this, [this] {
         if (callbacks_.onSelectAll) callbacks_.onSelectAll();
-        if (callbacks_.select) callbacks_.select(model().toggledVisibleReady());
+        if (!callbacks_.select) return;
+        const CleanupReviewModel current = model();
+        std::vector<std::size_t> ready;
+        for (const JunkCandidate* each : current.visibleCandidates()) {
+            if (CleanupReviewModel::isReady(*each))
+                ready.push_back(static_cast<std::size_t>(each - inputs_.locations().data()));
+        }
+        changeSelection(std::move(ready), [&] { callbacks_.select(current.toggledVisibleReady()); });
     });
     updateList(shown);
     footer_.update(
@@ -334,11 +387,21 @@ QWidget* CleanupReviewView::rowContainer(const JunkCandidate& candidate, const C
     // The row stays when its tick changes, so the click reads what it changes from the selection it finds.
     connect(check, &QAbstractButton::clicked, this, [this, candidate] {
         const bool on = inputs_.selection().count(candidate.id()) == 0;
-        if (callbacks_.tick) {
-            if (CleanupReviewModel(inputs_, state_).maySet(candidate)) callbacks_.tick(candidate.id(), on);
-        } else if (callbacks_.select) {
-            callbacks_.select(model().settingSelected(candidate, on));
-        }
+        // The location as the inputs hold it now, for the totals.
+        const auto& order = byIdentifier();
+        const auto found =
+            std::lower_bound(order.begin(), order.end(), candidate.id(),
+                             [](const JunkCandidate* each, const std::string& id) { return each->id() < id; });
+        std::vector<std::size_t> ticked;
+        if (found != order.end() && (*found)->id() == candidate.id())
+            ticked.push_back(static_cast<std::size_t>(*found - inputs_.locations().data()));
+        changeSelection(std::move(ticked), [&] {
+            if (callbacks_.tick) {
+                if (CleanupReviewModel(inputs_, state_).maySet(candidate)) callbacks_.tick(candidate.id(), on);
+            } else if (callbacks_.select) {
+                callbacks_.select(model().settingSelected(candidate, on));
+            }
+        });
     });
     Box* tile = HStack(Qt::AlignCenter, 0, {new SymbolView(row.symbol, 15, SorvelPalette::violet)});
     tile->background(SorvelPalette::violetTint, Shape::rounded(8));

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "SorvelApp/Home/Logic/Review/CleanupReviewModel.h"
+#include "SorvelApp/Home/Logic/Review/CleanupReviewTally.h"
 #include "SorvelApp/Home/Review/CleanupReviewParts.h"
 #include "SorvelApp/Toolkit/View.h"
 
@@ -75,6 +76,13 @@ private:
     // The widget of visible row `index`: `built` as it is or with its tick changed in place, or a new one.
     QWidget* syncRow(std::size_t index, QWidget* built);
     QWidget* rowContainer(const JunkCandidate& candidate, const CleanupReviewRow& row);
+    // Every location of the inputs in the order of its identifier.
+    const std::vector<const JunkCandidate*>& byIdentifier() const;
+    // Hands the selection a change of the given locations through `change`, then adjusts the totals by what the
+    // selection holds of them afterwards.
+    // Takes in the inputs' selection: adjusts the totals by a change the list handed on, else counts them again.
+    void adjustTally(bool recount);
+    void changeSelection(std::vector<std::size_t> locations, const std::function<void()>& change);
 
     // What each part above the rows and the footer were built from.
     // What the segments and the banners were built from.
@@ -126,6 +134,16 @@ private:
     // Every location in the order of its identifier, for `locationsRevision_` when `byIDFor_` is that.
     mutable std::vector<const JunkCandidate*> byID_;
     mutable std::uint64_t byIDFor_ = 0;
+    // The totals for `inputs_` and the visible locations of `tallyVisible_`; none: counted again at the next render.
+    mutable std::optional<CleanupReviewTally> tally_;
+    mutable std::optional<VisibleKey> tallyVisible_;
+    // While the list hands the selection a change of these locations: the selection it gets back differs in them
+    // alone, so the totals are adjusted rather than counted again. `selectionSize` is the selection's size before.
+    struct PendingChange {
+        std::vector<std::size_t> locations;
+        std::size_t selectionSize = 0;
+    };
+    std::optional<PendingChange> pending_;
     // Counts changes of what every row shows (the locations, busy, the quit prompt's cover, recheck).
     std::uint64_t rowContext_ = 0;
     LazyRowList* list_ = nullptr;

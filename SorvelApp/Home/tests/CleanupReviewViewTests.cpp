@@ -149,6 +149,25 @@ TEST(LargeReviewList, TicksTheSelectVisibleBoxAndDetailsWorkFarDownTheList) {
     EXPECT_EQ(h.list->rowTop(far + 1), nextTop);
 }
 
+// The list adjusts its totals by its own ticks; a selection changed elsewhere, even to one as large, is counted again.
+TEST(LargeReviewList, TotalsFollowASelectionChangedElsewhere) {
+    LargeReview h;
+    ASSERT_NE(h.row(0), nullptr);
+    h.row(0)->findChild<SorvelCheckBoxToggle*>()->click();
+    test::processEvents();
+    ASSERT_EQ(h.inputs.selected.count(h.inputs.candidates[0].id()), 0u);
+    h.inputs.selected.insert(h.inputs.candidates[0].id());
+    h.inputs.selected.erase(h.inputs.candidates[1].id());  // a browser cache
+    CleanupReviewInputs next = h.inputs;
+    next.candidates.clear();
+    h.view->setInputsKeepingLocations(std::move(next));
+    test::processEvents();
+    const CleanupReviewModel counted(h.inputs, CleanupReviewState{});
+    EXPECT_EQ(h.view->model().railItems(), counted.railItems());
+    EXPECT_EQ(h.view->model().footerSummary(), counted.footerSummary());
+    EXPECT_TRUE(showsText(h.view.get(), QString::fromStdString(counted.railItems()[4].status)));
+}
+
 TEST(LargeReviewList, TheKeyboardGoesFromTheSelectVisibleBoxDownTheRows) {
     LargeReview h;
     QAbstractButton* box = findButton(h.view.get(), "Select visible ready items");

@@ -96,12 +96,16 @@ const std::vector<const JunkCandidate*>& HomePresenter::quitItems() const {
     }
     std::vector<const JunkCandidate*> items;
     const std::vector<char>& flags = selectedFlags();
+    const std::vector<char>& reviewable = resultFigures().reviewable;
+    const bool known = reviewable.size() == flags.size();
     // One allocation rather than a growth of tens of thousands of pointers in steps.
     items.reserve(static_cast<std::size_t>(std::count(flags.begin(), flags.end(), char{1})));
     for (std::size_t i = 0; i < flags.size(); ++i) {
         if (!flags[i]) continue;
         const JunkCandidate* candidate = &facts_.result->candidates[i];
-        if (candidate->canReview || (candidate->isQuitToClean() && planned.count(candidate->url.path) != 0)) {
+        // A location is read only when it cannot be reviewed.
+        if ((known ? reviewable[i] != 0 : candidate->canReview) ||
+            (candidate->isQuitToClean() && planned.count(candidate->url.path) != 0)) {
             items.push_back(candidate);
         }
     }
@@ -111,7 +115,14 @@ const std::vector<const JunkCandidate*>& HomePresenter::quitItems() const {
 std::int64_t HomePresenter::quitBytes() const {
     if (memo_.quitBytes) return *memo_.quitBytes;
     std::int64_t sum = 0;
-    for (const JunkCandidate* item : quitItems()) sum = SaturatingMath::addBytes(sum, HomeQuitPrompt::netSize(*item));
+    const std::vector<std::int64_t>& sizes = resultFigures().netSizes;
+    const JunkCandidate* first = facts_.result ? facts_.result->candidates.data() : nullptr;
+    const bool known = facts_.result && sizes.size() == facts_.result->candidates.size();
+    for (const JunkCandidate* item : quitItems()) {
+        const std::int64_t size =
+            known ? sizes[static_cast<std::size_t>(item - first)] : HomeQuitPrompt::netSize(*item);
+        sum = SaturatingMath::addBytes(sum, size);
+    }
     return memo_.quitBytes.emplace(sum);
 }
 

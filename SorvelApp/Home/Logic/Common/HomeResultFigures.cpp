@@ -22,6 +22,8 @@ HomeResultFigures HomeResultFigures::of(const JunkScanResult& result) {
     std::vector<HomeJunkSummary::Item> all, kindsList;
     std::map<JunkCategory, std::vector<HomeJunkSummary::Item>> byKind;
     all.reserve(result.candidates.size());
+    figures.reviewable.reserve(result.candidates.size());
+    figures.netSizes.reserve(result.candidates.size());
     std::int64_t sum = 0;
     for (std::size_t index = 0; index < result.candidates.size(); ++index) {
         const JunkCandidate& candidate = result.candidates[index];
@@ -30,6 +32,8 @@ HomeResultFigures HomeResultFigures::of(const JunkScanResult& result) {
                                          candidate.canReview, candidate.isCleanupCandidate(),
                                          candidate.isQuitToClean()};
         all.push_back(item);
+        figures.reviewable.push_back(candidate.canReview ? 1 : 0);
+        figures.netSizes.push_back(item.bytes);
         if (item.discovered) {
             figures.discovered.push_back(index);
             figures.discoveredBytes = SaturatingMath::addBytes(figures.discoveredBytes, candidate.bytes);

@@ -38,6 +38,10 @@ struct HomeResultFigures {
     HomeJunkSummary kindsSummary{std::vector<HomeJunkSummary::Item>{}};
     std::vector<std::size_t> discovered;  // the indices of the found temporary files, in order
     std::vector<std::size_t> byPath;  // the indices of every location, ordered by path
+    // Whether each location can be reviewed, and its size less what it shares, by index: a pass over tens of
+    // thousands of selected locations reads these instead of every location.
+    std::vector<char> reviewable;
+    std::vector<std::int64_t> netSizes;
     std::map<JunkCategory, Kind> kinds;  // the locations of each kind without details
     // The default selection's flags (see `flags`), when the scan's worker worked them out with the figures.
     std::vector<char> defaultFlags;

@@ -1,4 +1,5 @@
 #include "SorvelApp/Home/Logic/Review/CleanupReviewModel.h"
+#include "SorvelApp/Home/Logic/Review/CleanupReviewTally.h"
 
 #include "SorvelApp/Home/Logic/Common/HomeTexts.h"
 #include "platform/LocalizedStandardCompare.h"
@@ -60,33 +61,24 @@ std::string CleanupReviewModel::statusLabel(const JunkCandidate& candidate) {
     return "Needs a check";
 }
 
-bool CleanupReviewModel::isSelectable(const JunkCandidate& candidate) const {
-    return isReady(candidate) || (candidate.isQuitToClean() && inputs_.eligibleQuitIDs.count(candidate.id()) != 0);
+bool CleanupReviewModel::isSelectable(const CleanupReviewInputs& inputs, const JunkCandidate& candidate) {
+    return isReady(candidate) || (candidate.isQuitToClean() && inputs.eligibleQuitIDs.count(candidate.id()) != 0);
 }
 
-bool CleanupReviewModel::isChosen(const JunkCandidate& candidate) const {
-    const auto start = reinterpret_cast<std::uintptr_t>(inputs_.locations().data());
-    if (!chosen_) {
-        chosen_.emplace(inputs_.locations().size(), false);
-        if (byID_ && byID_->size() == inputs_.locations().size()) {
-            // Both in the order of the identifiers: one walk side by side.
-            auto selected = inputs_.selection().begin();
-            for (const JunkCandidate* each : *byID_) {
-                while (selected != inputs_.selection().end() && *selected < each->id()) ++selected;
-                if (selected == inputs_.selection().end()) break;
-                if (*selected == each->id())
-                    (*chosen_)[(reinterpret_cast<std::uintptr_t>(each) - start) / sizeof(JunkCandidate)] = true;
-            }
-        } else {
-            for (std::size_t index = 0; index < inputs_.locations().size(); ++index)
-                (*chosen_)[index] = inputs_.selection().count(inputs_.locations()[index].id()) != 0;
-        }
-    }
-    // A location from elsewhere (a copy) is looked up.
-    const auto address = reinterpret_cast<std::uintptr_t>(&candidate);
-    if (address < start || address >= start + chosen_->size() * sizeof(JunkCandidate))
-        return inputs_.selection().count(candidate.id()) != 0;
-    return (*chosen_)[(address - start) / sizeof(JunkCandidate)];
+CleanupReviewModel::CleanupReviewModel(const CleanupReviewInputs& inputs, const CleanupReviewState& state)
+    : inputs_(inputs), state_(state) {}
+
+CleanupReviewModel::CleanupReviewModel(const CleanupReviewInputs& inputs, const CleanupReviewState& state,
+                                       std::vector<const JunkCandidate*> visible,
+                                       const std::vector<const JunkCandidate*>* byID, const CleanupReviewTally* tally)
+    : inputs_(inputs), state_(state), byID_(byID), visible_(std::move(visible)), tally_(tally) {}
+
+CleanupReviewModel::~CleanupReviewModel() = default;
+
+const CleanupReviewTally& CleanupReviewModel::tally() const {
+    if (tally_) return *tally_;
+    if (!ownTally_) ownTally_ = std::make_unique<CleanupReviewTally>(inputs_, visibleCandidates(), byID_);
+    return *ownTally_;
 }
 
 std::shared_ptr<const CleanupReviewLocations> CleanupReviewLocations::of(std::vector<JunkCandidate> candidates) {
@@ -157,29 +149,23 @@ std::set<std::string> CleanupReviewModel::visibleReadyIDs() const {
 const std::vector<const JunkCandidate*>& CleanupReviewModel::selectedReady() const {
     if (selectedReady_) return *selectedReady_;
     std::vector<const JunkCandidate*> chosen;
-    for (const auto& candidate : inputs_.locations()) {
-        if (isSelectable(candidate) && isChosen(candidate)) chosen.push_back(&candidate);
+    const CleanupReviewTally& totals = tally();
+    chosen.reserve(static_cast<std::size_t>(totals.chosenSelectableCount()));
+    const auto& locations = inputs_.locations();
+    for (std::size_t index = 0; index < locations.size(); ++index) {
+        if (totals.isChosen(index) && isSelectable(locations[index])) chosen.push_back(&locations[index]);
     }
     return selectedReady_.emplace(std::move(chosen));
 }
 
 std::int64_t CleanupReviewModel::hiddenSelectedCount() const {
     // Each location shows once: the chosen ones less those in view.
-    const auto& visible = visibleCandidates();
-    const auto shown = std::count_if(visible.begin(), visible.end(), [this](const JunkCandidate* candidate) {
-        return isSelectable(*candidate) && isChosen(*candidate);
-    });
-    return static_cast<std::int64_t>(selectedReady().size()) - shown;
+    return tally().chosenSelectableCount() - tally().visibleChosenSelectable();
 }
 
 std::string CleanupReviewModel::selectionSymbol() const {
     // Each location shows once, so counting the visible ready ones counts their paths.
-    std::int64_t ready = 0, chosen = 0;
-    for (const JunkCandidate* candidate : visibleCandidates()) {
-        if (!isReady(*candidate)) continue;
-        ++ready;
-        if (isChosen(*candidate)) ++chosen;
-    }
+    const std::int64_t ready = tally().visibleReady(), chosen = tally().visibleChosenReady();
     if (chosen == 0) return "square";
     if (chosen == ready) return "checkmark.square.fill";
     return "minus.square.fill";
@@ -193,9 +179,7 @@ std::string CleanupReviewModel::selectionValue() const {
 }
 
 bool CleanupReviewModel::selectionBoxEnabled() const {
-    const auto& visible = visibleCandidates();
-    return !inputs_.busy && !inputs_.needsRescan &&
-           std::any_of(visible.begin(), visible.end(), [](const JunkCandidate* each) { return isReady(*each); });
+    return !inputs_.busy && !inputs_.needsRescan && tally().visibleReady() > 0;
 }
 
 std::set<std::string> CleanupReviewModel::toggledVisibleReady() const {
@@ -238,21 +222,9 @@ std::string CleanupReviewModel::emptyText() const {
 std::vector<CleanupReviewRailItem> CleanupReviewModel::railItems() const {
     std::vector<std::optional<JunkCategory>> entries{std::nullopt};
     for (JunkCategory category : JunkCategories::allCases) entries.emplace_back(category);
-    // One pass over the locations: selected count and bytes by category, and for all of them.
-    struct Totals {
-        std::int64_t selected = 0, bytes = 0;
-    };
-    std::map<std::optional<JunkCategory>, Totals> totals;
-    for (const auto& candidate : inputs_.locations()) {
-        const bool chosen = isChosen(candidate);
-        for (Totals* sum : {&totals[candidate.category], &totals[std::nullopt]}) {
-            if (chosen) ++sum->selected;
-            sum->bytes = SaturatingMath::addBytes(sum->bytes, ownBytes(candidate));
-        }
-    }
     std::vector<CleanupReviewRailItem> items;
     for (const auto& category : entries) {
-        const auto [selected, bytes] = totals[category];
+        const std::int64_t selected = tally().selectedIn(category), bytes = tally().bytesIn(category);
         const bool checked = !category || inputs_.checkedCategories.count(*category) != 0;
         CleanupReviewRailItem item{
             .category = category,
@@ -270,7 +242,7 @@ std::vector<CleanupReviewRailItem> CleanupReviewModel::railItems() const {
 }
 
 std::vector<CleanupReviewSegment> CleanupReviewModel::segments() const {
-    const auto ready = std::count_if(inputs_.locations().begin(), inputs_.locations().end(), isReady);
+    const auto ready = tally().readyCount();
     const auto all = static_cast<std::int64_t>(inputs_.locations().size());
     return {
         {"All", CleanupReviewState::all, all, state_.filter == CleanupReviewState::all},
@@ -281,13 +253,7 @@ std::vector<CleanupReviewSegment> CleanupReviewModel::segments() const {
 }
 
 std::string CleanupReviewModel::summaryTotal() const {
-    std::int64_t total = 0;
-    bool partial = false;
-    for (const auto& candidate : inputs_.locations()) {
-        total = SaturatingMath::addBytes(total, ownBytes(candidate));
-        partial = partial || candidate.scanPartial;
-    }
-    return (partial ? "≥ " : "") + byteCountText(total);
+    return (tally().anyPartial() ? "≥ " : "") + byteCountText(tally().totalBytes());
 }
 
 std::string CleanupReviewModel::summaryCountLine() const {
@@ -338,26 +304,24 @@ CleanupReviewRow CleanupReviewModel::row(const JunkCandidate& candidate) const {
 }
 
 std::string CleanupReviewModel::footerSummary() const {
-    const auto& chosen = selectedReady();
-    if (chosen.empty()) return "Nothing selected";
-    std::int64_t bytes = 0;
-    for (const JunkCandidate* candidate : chosen) bytes = SaturatingMath::addBytes(bytes, ownBytes(*candidate));
-    return byteCountText(bytes) + " selected · " + groupedNumber(chosen.size()) +
-           (chosen.size() == 1 ? " location" : " locations");
+    const std::int64_t chosen = tally().chosenSelectableCount();
+    if (chosen == 0) return "Nothing selected";
+    return byteCountText(tally().chosenSelectableBytes()) + " selected · " + groupedNumber(chosen) +
+           (chosen == 1 ? " location" : " locations");
 }
 
 std::string CleanupReviewModel::footerHint() const {
-    if (selectedReady().empty()) return "Choose ready items to continue.";
+    if (tally().chosenSelectableCount() == 0) return "Choose ready items to continue.";
     std::string hint = "Permanently deletes selected files. Cannot be undone.";
     if (const auto hidden = hiddenSelectedCount(); hidden >= 1)
         hint += " " + std::to_string(hidden) + " selected outside this view.";
     return hint;
 }
 
-bool CleanupReviewModel::showsClear() const { return !selectedReady().empty(); }
+bool CleanupReviewModel::showsClear() const { return tally().chosenSelectableCount() > 0; }
 
 bool CleanupReviewModel::cleanEnabled() const {
-    return !inputs_.busy && !inputs_.needsRescan && !selectedReady().empty();
+    return !inputs_.busy && !inputs_.needsRescan && tally().chosenSelectableCount() > 0;
 }
 
 }  // namespace sorvel

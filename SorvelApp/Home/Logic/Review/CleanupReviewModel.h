@@ -15,6 +15,7 @@
 namespace sorvel {
 
 struct CleanupReviewInputs;
+class CleanupReviewTally;
 
 // One result's locations for every review list that shows it, with the order a list opens in and the order of
 // their identifiers worked out once: opening a list of tens of thousands copies and sorts none of them.
@@ -121,13 +122,14 @@ public:
     static constexpr const char* saveWorkNote =
         "Save your work before quitting. Review the fresh results before cleaning.";
 
-    CleanupReviewModel(const CleanupReviewInputs& inputs, const CleanupReviewState& state)
-        : inputs_(inputs), state_(state) {}
+    CleanupReviewModel(const CleanupReviewInputs& inputs, const CleanupReviewState& state);
     // With the visible locations in order already worked out for the same inputs and state, and every location
     // in the order of its identifier (for one walk beside the selection instead of a look-up each).
+    // With the totals kept for the same inputs and visible locations too: none of the totals is counted again.
     CleanupReviewModel(const CleanupReviewInputs& inputs, const CleanupReviewState& state,
-                       std::vector<const JunkCandidate*> visible, const std::vector<const JunkCandidate*>* byID)
-        : inputs_(inputs), state_(state), byID_(byID), visible_(std::move(visible)) {}
+                       std::vector<const JunkCandidate*> visible, const std::vector<const JunkCandidate*>* byID,
+                       const CleanupReviewTally* tally = nullptr);
+    ~CleanupReviewModel();
     // Every location of `inputs`, in the order of its identifier.
     static std::vector<const JunkCandidate*> byIdentifier(const CleanupReviewInputs& inputs);
 
@@ -136,6 +138,8 @@ public:
     // bytes less a positive shared part, never below 0.
     static std::int64_t ownBytes(const JunkCandidate& candidate);
     static bool isReady(const JunkCandidate& candidate);
+    // Ready, or waiting for an app the quit prompt covers: what a tick may select.
+    static bool isSelectable(const CleanupReviewInputs& inputs, const JunkCandidate& candidate);
     static std::string statusLabel(const JunkCandidate& candidate);
 
     // Locations are handed out in place, valid while the inputs stay.
@@ -175,9 +179,9 @@ public:
     const CleanupReviewState& state() const { return state_; }
 
 private:
-    bool isSelectable(const JunkCandidate& candidate) const;
-    // Whether a location of the inputs is in the selection: looked up once per model for every location.
-    bool isChosen(const JunkCandidate& candidate) const;
+    bool isSelectable(const JunkCandidate& candidate) const { return isSelectable(inputs_, candidate); }
+    // The totals: those handed over, else counted once per model.
+    const CleanupReviewTally& tally() const;
 
     const CleanupReviewInputs& inputs_;
     const CleanupReviewState& state_;
@@ -185,7 +189,8 @@ private:
     // Worked out once per model: a render asks for them many times over thousands of locations.
     mutable std::optional<std::vector<const JunkCandidate*>> visible_;
     mutable std::optional<std::vector<const JunkCandidate*>> selectedReady_;
-    mutable std::optional<std::vector<bool>> chosen_;
+    const CleanupReviewTally* tally_ = nullptr;
+    mutable std::unique_ptr<CleanupReviewTally> ownTally_;
 };
 
 }  // namespace sorvel

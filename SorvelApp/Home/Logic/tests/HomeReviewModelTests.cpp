@@ -3,6 +3,7 @@
 #include "SorvelApp/Cleanup/Logic/HomeCleanupFinishedCopy.h"
 #include "SorvelApp/Home/Logic/Common/HomeQuitCopy.h"
 #include "SorvelApp/Home/Logic/Review/CleanupReviewModel.h"
+#include "SorvelApp/Home/Logic/Review/CleanupReviewTally.h"
 #include "SorvelApp/Home/Logic/Review/HomeCleanSelection.h"
 #include "SorvelApp/Home/Logic/Finished/HomeCleanupFinishedModel.h"
 #include "SorvelApp/Home/Logic/Scan/HomeKindRow.h"
@@ -13,6 +14,8 @@
 #include "platform/SharedFormatters.h"
 
 #include <gtest/gtest.h>
+
+#include <random>
 
 namespace sorvel {
 namespace review_model_tests {
@@ -572,6 +575,83 @@ TEST(CleanupReviewModel, TheWalkBesideTheSelectionCountsAsLookingEachLocationUp)
         EXPECT_EQ(walked.railItems(), looked.railItems());
         EXPECT_EQ(walked.footerSummary(), looked.footerSummary());
         EXPECT_EQ(walked.selectionSymbol(), looked.selectionSymbol());
+    }
+}
+
+// Totals adjusted location by location, through ticks, select-visible under a filter and select-all, come out as
+// a count from scratch does at every step.
+TEST(CleanupReviewTally, AdjustedTotalsMatchACountFromScratch) {
+    CleanupReviewInputs inputs;
+    const JunkCategory kinds[] = {JunkCategory::applications, JunkCategory::browser, JunkCategory::developer};
+    for (int index = 0; index < 40; ++index) {
+        const std::string path = "/h/loc" + std::to_string(index);
+        JunkCandidate made = index % 7 == 3 ? quitToClean(path, 100 + index, "App")
+                                            : located(path, 1000 * index, kinds[index % 3], "Owner");
+        if (index % 5 == 1) made.canReview = false;  // needs a check
+        if (index % 11 == 2) made.scanPartial = true;
+        inputs.candidates.push_back(std::move(made));
+    }
+    inputs.eligibleQuitIDs = {"/h/loc3", "/h/loc17"};
+    inputs.selected = {"/elsewhere", "/h/loc0", "/h/loc3", "/h/loc10"};
+    const CleanupReviewState states[] = {
+        {},
+        {.filter = CleanupReviewState::ready},
+        {.activeCategory = JunkCategory::browser},
+        {.query = "loc1"},
+    };
+    const auto byID = CleanupReviewModel::byIdentifier(inputs);
+    std::mt19937 random(67);
+    const CleanupReviewState* state = &states[0];
+    auto visible = CleanupReviewModel(inputs, *state).visibleCandidates();
+    CleanupReviewTally tally(inputs, visible, &byID);
+    const auto indexOf = [&](const JunkCandidate* each) {
+        return static_cast<std::size_t>(each - inputs.candidates.data());
+    };
+    for (int step = 0; step < 300; ++step) {
+        std::vector<std::size_t> changed;
+        switch (random() % 8) {
+        case 0: {  // another filter: only the visible sums are counted again
+            state = &states[random() % std::size(states)];
+            visible = CleanupReviewModel(inputs, *state).visibleCandidates();
+            tally.setVisible(inputs, visible);
+            break;
+        }
+        case 1: {  // select-visible
+            const CleanupReviewModel model(inputs, *state, visible, &byID, &tally);
+            inputs.selected = model.toggledVisibleReady();
+            for (const JunkCandidate* each : visible) changed.push_back(indexOf(each));
+            break;
+        }
+        case 2: {  // select-all, or none
+            const bool on = random() % 2 == 0;
+            for (const auto& each : inputs.candidates) {
+                if (on) {
+                    inputs.selected.insert(each.id());
+                } else {
+                    inputs.selected.erase(each.id());
+                }
+                changed.push_back(indexOf(&each));
+            }
+            break;
+        }
+        default: {  // a tick
+            const std::size_t index = random() % inputs.candidates.size();
+            const std::string& id = inputs.candidates[index].id();
+            if (!inputs.selected.erase(id)) inputs.selected.insert(id);
+            changed.push_back(index);
+        }
+        }
+        for (const std::size_t index : changed)
+            tally.set(inputs, index, inputs.selected.count(inputs.candidates[index].id()) != 0);
+        const CleanupReviewTally counted(inputs, visible);
+        ASSERT_EQ(tally, counted) << "step " << step;
+        const CleanupReviewModel adjusted(inputs, *state, visible, &byID, &tally);
+        const CleanupReviewModel recounted(inputs, *state);
+        ASSERT_EQ(adjusted.railItems(), recounted.railItems()) << "step " << step;
+        ASSERT_EQ(adjusted.footerSummary(), recounted.footerSummary()) << "step " << step;
+        ASSERT_EQ(adjusted.footerHint(), recounted.footerHint()) << "step " << step;
+        ASSERT_EQ(adjusted.selectionSymbol(), recounted.selectionSymbol()) << "step " << step;
+        ASSERT_EQ(adjusted.selectedReady(), recounted.selectedReady()) << "step " << step;
     }
 }
 
