@@ -62,7 +62,7 @@ public:
         std::function<bool(const HomeQuitApp& app)> activate = {};
         // This build's identity, written into a scan report; an unknown one when empty.
         std::function<ScanDiagnosticReport::AppIdentity()> identity = {};
-        // What the host adds to the facts: whether the screen is in view, motion, access, the tools' summaries.
+        // What the host adds to the facts: whether the screen is in view, motion, access.
         std::function<void(HomeFacts& facts)> environment = {};
     };
 
