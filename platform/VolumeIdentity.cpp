@@ -87,7 +87,8 @@ std::set<dev_t> blockDevicesOf(const MountInfoEntry& mount) {
     return devices;
 }
 
-// A listing cut short only misses a match, and the udev database is asked next: its error needs no handling.
+// The links are absent where udev does not run (containers), and a listing cut short only misses a match: the udev
+// database is asked next either way, so the listing's error is skipped.
 std::optional<std::string> uuidFromLinks(const std::set<dev_t>& devices) {
     DirectoryStream directory(std::string("/dev/disk/by-uuid"));
     while (const dirent* entry = directory.next()) {

@@ -141,8 +141,8 @@ std::optional<ProcessUsage> processUsage(std::int32_t processID, const SystemRoo
     return ProcessUsage{(*user + *system) * nanosecondsPerTick, *resident * pageSize, *start};
 }
 
-// What is shown, read again at every sample: a listing cut short leaves processes out of one sample only, so its
-// error needs no handling.
+// What is shown, read again at every sample. /proc is listable by every process, and a listing cut short leaves
+// processes out of one sample only: its error is skipped.
 std::vector<ActivityApplication> processes(const SystemRoots& roots) {
     std::vector<ActivityApplication> result;
     DirectoryStream dir(roots.proc);

@@ -17,8 +17,8 @@ namespace sorvel::VitalsReader {
 
 namespace {
 
-// For a label and a battery shown and read again at every sample: a listing cut short only leaves one out of one
-// sample, so its error needs no handling.
+// For a label and a battery, read again at every sample. Absence is normal (a disk without labels, a machine
+// without batteries) and reads as none; a listing cut short only leaves one out of one sample. Its error is skipped.
 std::vector<std::string> sortedEntries(const std::string& folder) {
     std::vector<std::string> names = listDirectory(folder).names;
     std::sort(names.begin(), names.end());

@@ -34,4 +34,13 @@ SorvelNotice::SorvelNotice(const QString& text, std::string icon, Tone tone, QWi
     fillWidth(this);
 }
 
+void SorvelNotice::setAction(QWidget* action) {
+    TextStyle style = text_->style();
+    style.lineSpacing = 0;
+    text_->setStyle(style);
+    stackLayout()->setAlignment(text_, Qt::AlignVCenter);
+    fillWidth(text_);
+    add(action, Qt::AlignVCenter);
+}
+
 }  // namespace sorvel

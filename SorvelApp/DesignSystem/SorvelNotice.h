@@ -20,6 +20,8 @@ public:
 
     // An empty `icon` shows the text alone.
     SorvelNotice(const QString& text, std::string icon, Tone tone = Tone::information, QWidget* parent = nullptr);
+    // An action beside a line or two of text, both centred on each other, the text in its own line spacing.
+    void setAction(QWidget* action);
     Text* text() const { return text_; }
     SymbolView* icon() const { return icon_; }
 

@@ -31,30 +31,62 @@ DynamicColor SorvelStatusChip::backgroundColor(Tone tone) {
 
 SorvelStatusChip::SorvelStatusChip(const QString& text, Tone tone, std::optional<std::string> systemImage, Size size,
                                    QWidget* parent)
-    : Box(Axis::horizontal, Qt::AlignVCenter, 6, parent) {
+    : Box(Axis::horizontal, Qt::AlignVCenter, 6, parent), size_(size) {
     if (systemImage) {
         symbol_ = new SymbolView(*systemImage, 10, textColor(tone), FontWeight::bold);
         Accessibility::setHidden(symbol_);
         add(symbol_);
     }
-    const bool compact = size == Size::compact;
-    text_ = new Text(text, {.size = compact ? 10.0 : 12.0,
-                            .weight = compact ? FontWeight::medium : FontWeight::semibold,
-                            .color = textColor(tone)});
+    TextStyle style{.size = 12, .weight = FontWeight::semibold, .color = textColor(tone)};
+    Edges edges = Edges::symmetric(12, 6);
+    switch (size) {
+    case Size::regular: break;
+    case Size::compact:
+        style.size = 10;
+        style.weight = FontWeight::medium;
+        edges = Edges::symmetric(7, 2);
+        break;
+    case Size::heading:
+        style.size = 11;
+        style.weight = FontWeight::bold;
+        edges = Edges::symmetric(9, 3);
+        break;
+    case Size::cell:
+        style.size = 10;
+        style.weight = std::nullopt;
+        edges = Edges::symmetric(8, 5);
+        break;
+    }
+    text_ = new Text(text, style);
     add(text_);
-    padding(compact ? Edges::symmetric(7, 2) : Edges::symmetric(12, 6));
-    background(backgroundColor(tone), Shape::capsule());
+    padding(edges);
+    background(backgroundColor(tone), chipShape());
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     Accessibility::setRole(this, QAccessible::StaticText);
     Accessibility::setLabel(this, text);
 }
 
+Shape SorvelStatusChip::chipShape() const { return size_ == Size::cell ? Shape::rounded(6) : Shape::capsule(); }
+
 void SorvelStatusChip::setStatus(const QString& text, Tone tone) {
     text_->setText(text);
     text_->setColor(textColor(tone));
     if (symbol_) symbol_->setColor(textColor(tone));
-    background(backgroundColor(tone), Shape::capsule());
-    Accessibility::setLabel(this, text);
+    if (detail_) detail_->setColor(textColor(tone));
+    background(backgroundColor(tone), chipShape());
+    Accessibility::setLabel(this, detail_ ? text + QLatin1Char(' ') + detail_->text() : text);
+}
+
+void SorvelStatusChip::setDetail(const QString& detail) {
+    if (!detail_) {
+        TextStyle style = text_->style();
+        style.weight = std::nullopt;
+        detail_ = new Text(detail, style);
+        add(detail_);
+    } else {
+        detail_->setText(detail);
+    }
+    Accessibility::setLabel(this, text_->text() + QLatin1Char(' ') + detail);
 }
 
 }  // namespace sorvel

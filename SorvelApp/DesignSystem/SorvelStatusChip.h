@@ -17,24 +17,32 @@ class SorvelStatusChip : public Box {
 public:
     // `problem`: something stopped part-way and waits for the person.
     enum class Tone { ready, attention, problem, violet, neutral };
-    // `compact`: beneath a name in a dense list row.
-    enum class Size { regular, compact };
+    // `compact`: beneath a name in a dense list row. `heading`: 11-pt bold, over a group it names. `cell`: 10-pt on
+    // 6-pt corners, in a column of list rows.
+    enum class Size { regular, compact, heading, cell };
 
     SorvelStatusChip(const QString& text, Tone tone, std::optional<std::string> systemImage = std::nullopt,
                      Size size = Size::regular, QWidget* parent = nullptr);
 
     // Shows another status in place, for rows that are updated rather than rebuilt.
     void setStatus(const QString& text, Tone tone);
+    // A second text after the first, in the regular weight: a figure and what it counts.
+    void setDetail(const QString& detail);
 
     // The tone's text colour and background.
     static DynamicColor textColor(Tone tone);
     static DynamicColor backgroundColor(Tone tone);
 
     Text* text() const { return text_; }
+    Text* detail() const { return detail_; }
     SymbolView* symbol() const { return symbol_; }
 
 private:
+    Shape chipShape() const;
+
+    Size size_;
     Text* text_;
+    Text* detail_ = nullptr;
     SymbolView* symbol_ = nullptr;
 };
 

@@ -522,10 +522,8 @@ QWidget* DeveloperStorageView::resultsHead(const DeveloperScanResult& result) {
         const auto tone = chip.kind == Kind::cleanable ? SorvelStatusChip::Tone::ready
                           : chip.kind == Kind::managed ? SorvelStatusChip::Tone::neutral
                                                        : SorvelStatusChip::Tone::attention;
-        const auto ink = SorvelStatusChip::textColor(tone);
-        auto* pill = HStack(Qt::AlignVCenter, 6,
-                            {styled(qs(chip.bytes), 12, ink, FontWeight::semibold), styled(qs(chip.label), 12, ink)});
-        pill->padding(Edges{6, 12, 6, 12})->background(SorvelStatusChip::backgroundColor(tone), Shape::capsule());
+        auto* pill = new SorvelStatusChip(qs(chip.bytes), tone);
+        pill->setDetail(qs(chip.label));
         chips->add(pill);
     }
     chips->addSpacer();

@@ -145,6 +145,9 @@ HomeJunkScanView::HomeJunkScanView(Services services, QWidget* parent)
         Observe::changes(this, junk->items, junk->sizes, junk->partial, junk->busy, junk->checked, junk->selected,
                          [this] { refreshSoon(); });
     }
+    Observe::changes(this, screen_.reviewing, [this] {
+        if (services_.onReviewChange) services_.onReviewChange(screen_.reviewing.get());
+    });
     if (auto* helper = services_.adminHelper) Observe::changes(this, helper->status, [this] { refreshSoon(); });
     if (auto* access = services_.fullDiskAccess) Observe::changes(this, access->status, [this] { refreshSoon(); });
     commandObservation_ =
@@ -169,8 +172,6 @@ void HomeJunkScanView::addEnvironment(HomeFacts& facts) const {
     facts.isActive = isActive();
     facts.reduceMotion = environment().sorvelReduceMotion;
     facts.sceneActive = QGuiApplication::applicationState() == Qt::ApplicationActive;
-    facts.largeFiles = largeFiles_;
-    facts.duplicates = duplicates_;
 }
 
 HomeActions HomeJunkScanView::actions() {
@@ -208,7 +209,6 @@ void HomeJunkScanView::refresh() {
     refreshes_.drop();
     const bool nested = std::exchange(drawing_, true);
     const auto drawn = qScopeGuard([this, nested] { drawing_ = nested; });
-    screen_.followResult();
 
     const HomeFacts current = facts();
     const HomePresenter presenter(current);
@@ -350,10 +350,7 @@ void HomeJunkScanView::refresh() {
     // Gone views may be inside the click that got here: they leave once it has returned.
     if (area != HomeMainArea::reviewList && review_) forget(review_, retired_);
     if (area != HomeMainArea::finished && finished_) forget(finished_, retired_);
-    if (const bool reviewing = area == HomeMainArea::reviewList; reviewing != reviewing_) {
-        reviewing_ = reviewing;
-        if (services_.onReviewChange) services_.onReviewChange(reviewing);
-    }
+    screen_.setMainArea(area);
 
     sheets_.syncCategorySheet(presenter);
     if (current.scanning && !clock_->isActive()) clock_->start();
@@ -470,10 +467,7 @@ QWidget* HomeJunkScanView::finishedContent(const HomeFacts& current) {
 
 void HomeJunkScanView::setToolSummaries(std::optional<HomeToolSummary> largeFiles,
                                         std::optional<HomeToolSummary> duplicates) {
-    if (largeFiles == largeFiles_ && duplicates == duplicates_) return;
-    largeFiles_ = std::move(largeFiles);
-    duplicates_ = std::move(duplicates);
-    refresh();
+    if (screen_.setToolSummaries(std::move(largeFiles), std::move(duplicates))) refresh();
 }
 
 void HomeJunkScanView::setReviewHeight(double height) {

@@ -122,7 +122,7 @@ protected:
 private:
     // Whether the hero has room for its mascot, and how many card columns fit.
     std::pair<bool, int> layoutForWidth() const;
-    // What the view adds to the facts: whether it is in view, motion, access, the tools' summaries.
+    // What the view adds to the facts: whether it is in view, motion, access.
     void addEnvironment(HomeFacts& facts) const;
     HomeActions actions();
     // The review list and the finished view keep their own state across redraws.
@@ -154,10 +154,7 @@ private:
     QPointer<class HomeScanningCard> scanningCard_;
     QPointer<class HomeResultsPage> resultsPage_;
     std::optional<HomeResultsPage::Key> resultsKey_;
-    std::optional<HomeToolSummary> largeFiles_;
-    std::optional<HomeToolSummary> duplicates_;
     double reviewHeight_ = 0;
-    bool reviewing_ = false;
     QPointer<QuitCleanSheet> quitSheet_;
     QPointer<QWidget> quitCard_;  // the card it shows in
     std::optional<Uuid> quitSheetPlan_;

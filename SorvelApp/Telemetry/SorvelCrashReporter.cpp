@@ -14,20 +14,22 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <vector>
 
 namespace sorvel {
 
 namespace {
 
-// Record names in the folder, read without following links.
-std::vector<std::string> recordNames(const std::string& folder) {
-    // What a failed listing read still counts: the records it missed are found at the next launch.
-    std::vector<std::string> names = listDirectory(folder).names;
+// Record names in the folder open at `folder`: the one opened without following links, not whatever its path names
+// by now.
+DirectoryNames recordNames(int folder) {
+    DirectoryNames listing = listDirectory(folder);
+    std::vector<std::string>& names = listing.names;
     const auto extension = CrashHandler::recordExtension;
     std::erase_if(
         names, [&](const std::string& name) { return name.size() <= extension.size() || !name.ends_with(extension); });
-    return names;
+    return listing;
 }
 
 double secondsSinceEpoch() {
@@ -60,7 +62,11 @@ void SorvelCrashReporter::sendPendingReports() {
     const int folder = ::open(options_.recordFolder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (folder >= 0) {
         const UniqueFd folderFd(folder);
-        for (const auto& name : recordNames(options_.recordFolder)) {
+        const DirectoryNames records = recordNames(folderFd.get());
+        // The records read before a failure are sent; those it missed stay for the next launch.
+        if (!records.complete())
+            options_.log("Crash reports not all read: " + std::string(std::strerror(records.error)));
+        for (const auto& name : records.names) {
             const auto text = FileContents::readAt(folderFd.get(), name.c_str(), CrashRecord::maximumBytes);
             // Deleted before anything else can fail: a record is handled once, sent or not.
             ::unlinkat(folderFd.get(), name.c_str(), 0);

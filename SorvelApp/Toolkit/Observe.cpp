@@ -35,4 +35,6 @@ void Coalescer::request() const {
 
 void Coalescer::drop() const { timer_->stop(); }
 
+bool Coalescer::isPending() const { return timer_->isActive(); }
+
 }  // namespace sorvel::Observe

@@ -50,6 +50,8 @@ public:
     void request() const;
     // The owner refreshed by itself: a scheduled refresh is no longer needed.
     void drop() const;
+    // Whether a refresh is scheduled.
+    bool isPending() const;
 
 private:
     QTimer* timer_ = nullptr;

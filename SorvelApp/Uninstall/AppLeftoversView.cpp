@@ -18,7 +18,6 @@
 #include "SorvelScanner/Cleanup/CleanupEngine.h"
 #include "SorvelApp/Controllers/AppLeftoversController.h"
 
-#include <QtCore/QTimer>
 #include <QtWidgets/QLayout>
 #include <QtWidgets/QVBoxLayout>
 
@@ -31,6 +30,7 @@ using Shown = LeftoversPresentation;
 AppLeftoversView::AppLeftoversView(Services services, std::set<std::string> knownIdentifiers, QWidget* parent)
     : View(parent), services_(std::move(services)), knownIdentifiers_(std::move(knownIdentifiers)) {
     setObjectName(QStringLiteral("leftovers"));
+    buildMore_ = Observe::Coalescer(this, [this] { refresh(); });
 
     // The header.
     auto* title = new Text(qs(Shown::title), {.size = 20, .weight = FontWeight::semibold});
@@ -279,16 +279,11 @@ void AppLeftoversView::rebuildGroups() {
     builtExpanded_ = expandedGroups_;
     if (complete) {
         builtGroups_ = shown_.groups;
-        moreToBuild_ = false;
+        buildMore_.drop();
         return;
     }
     builtGroups_.clear();
-    if (moreToBuild_) return;
-    moreToBuild_ = true;
-    QTimer::singleShot(0, this, [this] {
-        moreToBuild_ = false;
-        refresh();
-    });
+    buildMore_.request();
 }
 
 }  // namespace sorvel

@@ -4,6 +4,7 @@
 // Applications screen's detail area, which hands it the identifiers of the apps it knows to be installed or running.
 #pragma once
 
+#include "SorvelApp/Toolkit/Observe.h"
 #include "SorvelApp/Toolkit/View.h"
 #include "SorvelApp/Uninstall/Logic/LeftoversPresentation.h"
 #include "platform/FileURL.h"
@@ -55,7 +56,7 @@ public:
     const LeftoversPresentation& shown() const { return shown_; }
     const std::vector<LeftoverGroupView*>& groupViews() const { return groupViews_; }
     // Whether every group's block shows its group, or some wait for their turn.
-    bool groupsBuilt() const { return !moreToBuild_; }
+    bool groupsBuilt() const { return !buildMore_.isPending(); }
     SorvelButton* selectAllButton() const { return selectAll_; }
     SorvelButton* checkAgainButton() const { return checkAgain_; }
     SorvelButton* searchRetryButton() const { return retry_; }
@@ -107,7 +108,8 @@ private:
         LeftoverGroupView* view = nullptr;
     };
     std::map<std::string, BuiltGroup> builtByID_;
-    bool moreToBuild_ = false;
+    // The groups left for the next turn of the event loop.
+    Observe::Coalescer buildMore_;
     QWidget* footer_ = nullptr;
     QWidget* progressRow_ = nullptr;
     SorvelSpinner* spinner_ = nullptr;

@@ -73,11 +73,7 @@ SorvelSecurityOverview::SorvelSecurityOverview(SorvelSecurityOverviewStore& stor
         openSettings(SecurityControl::firewall, std::string(*SecurityControls::settingsURL(SecurityControl::firewall)));
     });
     auto* note = new SorvelNotice(qs(SecurityOverviewPresenter::firewallNote), "", SorvelNotice::Tone::warning);
-    // One line beside its link, centred on it, in the note's own spacing.
-    note->text()->setStyle(TextStyle{.size = 12, .color = SorvelPalette::amber, .wraps = true});
-    note->stackLayout()->setAlignment(note->text(), Qt::AlignVCenter);
-    fillWidth(note->text());
-    note->add(settings, Qt::AlignVCenter);
+    note->setAction(settings);
     firewallNote_ = note;
     // enters each time it is shown again
     SorvelFadeUp::apply(firewallNote_, 0);

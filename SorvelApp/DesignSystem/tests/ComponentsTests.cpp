@@ -170,6 +170,56 @@ TEST_F(ComponentTest, StatusChipShowsAnotherStatusInPlace) {
     EXPECT_EQ(withSymbol.Box::backgroundColor(), SorvelPalette::amberTint);
 }
 
+// Each size keeps its text, padding and corners; a detail follows in the regular weight and joins the name.
+TEST_F(ComponentTest, StatusChipSizesAndDetail) {
+    using Size = SorvelStatusChip::Size;
+    const struct {
+        Size size;
+        double points;
+        std::optional<FontWeight> weight;
+        Edges padding;
+        Shape::Kind corners;
+    } cases[] = {
+        {Size::regular, 12, FontWeight::semibold, Edges::symmetric(12, 6), Shape::Kind::capsule},
+        {Size::compact, 10, FontWeight::medium, Edges::symmetric(7, 2), Shape::Kind::capsule},
+        {Size::heading, 11, FontWeight::bold, Edges::symmetric(9, 3), Shape::Kind::capsule},
+        {Size::cell, 10, std::nullopt, Edges::symmetric(8, 5), Shape::Kind::roundedRectangle},
+    };
+    for (const auto& each : cases) {
+        SorvelStatusChip chip(QStringLiteral("In use"), SorvelStatusChip::Tone::attention, std::nullopt, each.size);
+        EXPECT_EQ(chip.text()->style().size, each.points);
+        EXPECT_EQ(chip.text()->style().weight, each.weight);
+        EXPECT_EQ(chip.paddingEdges(), each.padding);
+        EXPECT_EQ(chip.backgroundShape().kind, each.corners);
+        chip.setStatus(QStringLiteral("Ready"), SorvelStatusChip::Tone::ready);
+        EXPECT_EQ(chip.backgroundShape().kind, each.corners);
+    }
+
+    SorvelStatusChip figure(QStringLiteral("1.2 GB"), SorvelStatusChip::Tone::ready);
+    figure.setDetail(QStringLiteral("cleanable"));
+    ASSERT_NE(figure.detail(), nullptr);
+    EXPECT_EQ(figure.detail()->style().weight, std::nullopt);
+    EXPECT_EQ(figure.detail()->style().size, 12);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&figure)->text(QAccessible::Name),
+              QStringLiteral("1.2 GB cleanable"));
+    figure.setStatus(QStringLiteral("3 GB"), SorvelStatusChip::Tone::attention);
+    EXPECT_EQ(figure.detail()->resolvedColor(), SorvelPalette::amber.resolve(ColorScheme::light));
+}
+
+// An action beside a warning: both centred, the text without the warning's extra line spacing.
+TEST_F(ComponentTest, NoticeTakesAnActionBesideItsText) {
+    SorvelNotice notice(QStringLiteral("The firewall is off."), "", SorvelNotice::Tone::warning);
+    EXPECT_EQ(notice.text()->style().lineSpacing, 2);
+    auto* action = SorvelLinkButton::textLink(QStringLiteral("Open Firewall settings"), SorvelPalette::amber, 12);
+    notice.setAction(action);
+    EXPECT_EQ(action->parentWidget(), &notice);
+    EXPECT_EQ(notice.text()->style().lineSpacing, 0);
+    EXPECT_EQ(notice.text()->style().color, SorvelPalette::amber);
+    notice.resize(600, notice.heightForWidth(600));
+    notice.stackLayout()->activate();
+    EXPECT_NEAR(notice.text()->geometry().center().y(), action->geometry().center().y(), 1);
+}
+
 TEST_F(ComponentTest, PageHeaderEyebrow) {
     EXPECT_EQ(SorvelPageHeader::eyebrowText(std::nullopt, QStringLiteral("Home")), std::nullopt);
     EXPECT_EQ(SorvelPageHeader::eyebrowText(QStringLiteral("Home"), QStringLiteral("Home")), std::nullopt);

@@ -317,13 +317,9 @@ QWidget* HomeCleanupFinishedView::stayedCard() {
     if (showStayed_) {
         Box* groups = VStack(Qt::AlignLeft, 0, {});
         for (const auto& group : shown.reasonGroups()) {
-            auto* label =
-                finishedText(group.label, {.size = 11,
-                                           .weight = FontWeight::bold,
-                                           .color = group.amber ? SorvelPalette::amber : SorvelPalette::violet});
-            Box* capsule = HStack(Qt::AlignCenter, 0, {label});
-            capsule->padding(Edges::symmetric(9, 3))
-                ->background(group.amber ? SorvelPalette::amberTint : SorvelPalette::violetTint, Shape::capsule());
+            auto* capsule = new SorvelStatusChip(
+                qs(group.label), group.amber ? SorvelStatusChip::Tone::attention : SorvelStatusChip::Tone::violet,
+                std::nullopt, SorvelStatusChip::Size::heading);
             Box* texts =
                 VStack(Qt::AlignLeft, 2,
                        {finishedText(group.title, {.size = 13, .weight = FontWeight::semibold}),

@@ -25,7 +25,10 @@ HomeScreenController::HomeScreenController(Services services)
           change([&](HomeScreenState& screen) { screen.adminHelperMessage = std::move(text); });
       })) {
     HomeJunkScanController& scan = services_.scan;
-    subscriptions_.push_back(scan.result.observeChanges([this](const auto&) { ++resultRevision_; }));
+    subscriptions_.push_back(scan.result.observeChanges([this](const auto&) {
+        ++resultRevision_;
+        followResult();
+    }));
     // Told first, before whoever draws the change: the selection's flags are worked out again for it.
     subscriptions_.push_back(state.observeChanges([this](const auto&) {
         ++stateRevision_;
@@ -38,6 +41,7 @@ HomeScreenController::HomeScreenController(Services services)
     if (auto* leftovers = services_.leftovers) {
         subscriptions_.push_back(leftovers->items.observeChanges([this](const auto&) { ++leftoversRevision_; }));
     }
+    followResult();  // one that was there before the screen
 }
 
 HomeScreenController::~HomeScreenController() { lifetime_.end(); }
@@ -81,6 +85,8 @@ HomeFacts HomeScreenController::facts() const {
     facts.selectedFlags = selectedFlags();
     facts.selectedFlagsFor = &state->selectedCleanup;
     facts.run = services_.run.state.get();
+    facts.largeFiles = largeFiles_;
+    facts.duplicates = duplicates_;
     if (services_.environment) services_.environment(facts);
     if (services_.leftovers) facts.leftovers = HomeLeftoverFacts::of(*services_.leftovers, leftoversOutside());
     facts.showsLeftovers = facts.leftovers.has_value();
@@ -149,6 +155,8 @@ void HomeScreenController::followResult() {
     std::set<std::string> selection = std::move(prepared).value_or(std::set<std::string>{});
     if (selection.empty()) selection = HomePresenter::defaultSelection(discovered);
     HomeQuitPrompt prompt = quitPrompt(discovered);
+    // Staged, so whoever draws the change reads the worker's flags rather than counting them again.
+    stagedFlags_ = std::move(flags);
     change([&](HomeScreenState& screen) {
         // The old result's selections can hold tens of thousands of paths: they are freed off this thread.
         scan.letGo(std::exchange(screen.selectedCleanup, std::move(selection)));
@@ -158,7 +166,18 @@ void HomeScreenController::followResult() {
         screen.category.reset();
         screen.openedCategory.reset();  // a new result: the old sheet's ticks do not apply
     });
-    if (flags) selectedFlags_ = SelectedFlags{resultRevision_, stateRevision_, std::move(flags)};
+}
+
+bool HomeScreenController::setToolSummaries(std::optional<HomeToolSummary> largeFiles,
+                                            std::optional<HomeToolSummary> duplicates) {
+    if (largeFiles == largeFiles_ && duplicates == duplicates_) return false;
+    largeFiles_ = std::move(largeFiles);
+    duplicates_ = std::move(duplicates);
+    return true;
+}
+
+void HomeScreenController::setMainArea(HomeMainArea area) {
+    if (const bool showing = area == HomeMainArea::reviewList; showing != reviewing.get()) reviewing = showing;
 }
 
 HomeQuitPrompt HomeScreenController::quitPrompt(const std::vector<const JunkCandidate*>& discovered) const {

@@ -62,7 +62,7 @@ public:
         std::function<bool(const HomeQuitApp& app)> activate = {};
         // This build's identity, written into a scan report; an unknown one when empty.
         std::function<ScanDiagnosticReport::AppIdentity()> identity = {};
-        // What the host adds to the facts: whether the screen is in view, motion, access, the tools' summaries.
+        // What the host adds to the facts: whether the screen is in view, motion, access.
         std::function<void(HomeFacts& facts)> environment = {};
     };
 
@@ -73,6 +73,8 @@ public:
 
     // Published state; every change below is published once, after the controllers it commands have been told.
     Published<HomeScreenState> state;
+    // Whether the review list is what the screen shows; told only when that changes.
+    Published<bool> reviewing{false};
 
     // What the presenter reads now.
     HomeFacts facts() const;
@@ -82,10 +84,10 @@ public:
     }
     // Counts the scan's results, so the review list copies its locations once per result.
     std::uint64_t resultRevision() const { return resultRevision_; }
-    // Takes over a scan result the screen has not shown yet: its default selection and its quit plan, with the old
-    // sheet's ticks dropped. The view calls it before each drawing, so the result is taken over once all that came
-    // with it is in.
-    void followResult();
+    // The large-file and duplicate summaries of the last folder scan; false when they are the ones it had.
+    bool setToolSummaries(std::optional<HomeToolSummary> largeFiles, std::optional<HomeToolSummary> duplicates);
+    // The part the screen shows in its main place, as drawn.
+    void setMainArea(HomeMainArea area);
 
     // The commands of the screen's buttons that need no window; false for those that do (sheets, pages, panels,
     // opening addresses), which the view carries out.
@@ -134,6 +136,9 @@ public:
     void revealLeftovers();
 
 private:
+    // Takes over a scan result the screen has not shown yet, as it comes: its default selection (prepared before the
+    // result is published) and its quit plan, with the old sheet's ticks dropped.
+    void followResult();
     bool isWorking() const { return HomePresenter(facts()).isWorking(); }
     // Whether the selection may change: nothing works and the apps on screen are the running ones.
     bool selectable() const;
@@ -159,6 +164,8 @@ private:
     std::vector<Subscription> subscriptions_;
     std::optional<std::optional<std::chrono::system_clock::time_point>> shownResult_;
     std::optional<Uuid> seenOutcome_;
+    std::optional<HomeToolSummary> largeFiles_;
+    std::optional<HomeToolSummary> duplicates_;
     std::uint64_t resultRevision_ = 0;
     std::uint64_t leftoversRevision_ = 0;
     // The leftovers of removed apps that no found location covers, worked out once per result and list of

@@ -8,6 +8,7 @@
 #include "SorvelApp/DesignSystem/SorvelLinkButton.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/SorvelSpinner.h"
+#include "SorvelApp/DesignSystem/SorvelStatusChip.h"
 #include "SorvelApp/DesignSystem/SymbolView.h"
 #include "SorvelApp/DesignSystem/Text.h"
 #include "SorvelApp/Home/Common/HomeActionButton.h"
@@ -419,11 +420,9 @@ QWidget* CleanupReviewView::rowContainer(const JunkCandidate& candidate, const C
         Accessibility::setLabel(button, qs("Quit " + row.owner + " and scan again"));
         quitLink = button;
     }
-    Box* chip = HStack(
-        Qt::AlignCenter, 0,
-        {reviewText(row.status, {.size = 10, .color = row.readyTone ? SorvelPalette::green : SorvelPalette::amber})});
-    chip->padding(Edges::symmetric(8, 5))
-        ->background(row.readyTone ? SorvelPalette::greenTint : SorvelPalette::amberTint, Shape::rounded(6));
+    auto* chip = new SorvelStatusChip(qs(row.status),
+                                      row.readyTone ? SorvelStatusChip::Tone::ready : SorvelStatusChip::Tone::attention,
+                                      std::nullopt, SorvelStatusChip::Size::cell);
     auto* size = reviewText(row.size, {.size = 12,
                                        .weight = FontWeight::semibold,
                                        .design = FontDesign::monospaced,

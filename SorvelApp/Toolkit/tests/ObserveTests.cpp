@@ -30,12 +30,15 @@ TEST(ObserveCoalesced, RefreshesOnceAfterTheValuesChangedAndOnlyWhileTheOwnerLiv
     count = 2;
     coalescer.request();
     EXPECT_EQ(refreshes, 0);
+    EXPECT_TRUE(coalescer.isPending());
     test::processEvents();
     EXPECT_EQ(refreshes, 1);
+    EXPECT_FALSE(coalescer.isPending());
     EXPECT_TRUE(postedRanFirst);
 
     count = 3;
     coalescer.drop();
+    EXPECT_FALSE(coalescer.isPending());
     test::processEvents();
     EXPECT_EQ(refreshes, 1);
 

@@ -40,11 +40,8 @@ struct ScreenHarness : ControllerHarness {
         published = screen.state.observeChanges([this](const HomeScreenState&) { ++publications; });
     }
 
-    // A finished scan of these locations, taken over by the screen as its next drawing would.
-    void show(std::vector<JunkCandidate> candidates) {
-        scanTo(std::move(candidates));
-        screen.followResult();
-    }
+    // A finished scan of these locations, which the screen takes over as it comes.
+    void show(std::vector<JunkCandidate> candidates) { scanTo(std::move(candidates)); }
     const HomeScreenState& state() const { return screen.state.get(); }
 
     telemetry_testing::TelemetryHarness telemetry;
@@ -69,7 +66,7 @@ TEST(HomeScreenController, ANewResultIsTakenOverOnceWithItsDefaultSelectionAndDr
     h.screen.setChoosingFiles(true);
     h.screen.select({cacheB}, false);
     const int before = h.publications;
-    h.screen.followResult();  // the same result: nothing changes
+    h.controller->result.modify([](auto&) {});  // the same result changed in place: the screen's state stays
     EXPECT_EQ(h.publications, before);
     EXPECT_EQ(h.state().selectedCleanup.count(cacheB), 0u);
 
@@ -81,12 +78,57 @@ TEST(HomeScreenController, ANewResultIsTakenOverOnceWithItsDefaultSelectionAndDr
     };
     h.controller->startScan();
     h.finishWork();
-    h.screen.followResult();
     EXPECT_EQ(h.state().selectedCleanup, std::set<std::string>{cacheB});
     EXPECT_TRUE(h.state().selection.empty());
     EXPECT_FALSE(h.state().category.has_value());
     EXPECT_FALSE(h.state().openedCategory.has_value());
     EXPECT_FALSE(h.state().choosingFiles);
+}
+
+TEST(HomeScreenController, WhoeverDrawsTheTakeOverReadsTheNewSelectionAndAResultFromBeforeIsTakenOverAtOnce) {
+    ScreenHarness h;
+    std::optional<std::set<std::string>> drawn;
+    const Subscription drawing = h.screen.state.observeChanges([&](const HomeScreenState&) {
+        const HomeFacts facts = h.screen.facts();
+        if (!facts.result || !facts.selectedFlags) return;
+        drawn = h.state().selectedCleanup;
+        EXPECT_EQ(*facts.selectedFlags,
+                  HomeResultFigures::of(**h.controller->result).flags(**h.controller->result, *drawn));
+    });
+    h.show(fourLocations());
+    EXPECT_EQ(drawn, (std::set<std::string>{cacheA, inside, cacheB, logs}));
+
+    HomeScreenController later(HomeScreenController::Services{.scan = *h.controller,
+                                                              .quit = *h.quit,
+                                                              .run = *h.run,
+                                                              .cleanup = *h.cleanup,
+                                                              .telemetry = h.telemetry.telemetry});
+    EXPECT_EQ(later.state->selectedCleanup, (std::set<std::string>{cacheA, inside, cacheB, logs}));
+}
+
+TEST(HomeScreenController, TellsWhetherTheReviewListShowsOnlyWhenThatChangesAndCarriesTheToolSummaries) {
+    ScreenHarness h;
+    int told = 0;
+    const Subscription reviewing = h.screen.reviewing.observeChanges([&](bool) { ++told; });
+    const struct {
+        HomeMainArea area;
+        bool reviewing;
+        int told;
+    } cases[] = {
+        {HomeMainArea::hero, false, 0},    {HomeMainArea::reviewList, true, 1}, {HomeMainArea::reviewList, true, 1},
+        {HomeMainArea::results, false, 2}, {HomeMainArea::finished, false, 2},
+    };
+    for (const auto& each : cases) {
+        h.screen.setMainArea(each.area);
+        EXPECT_EQ(h.screen.reviewing.get(), each.reviewing);
+        EXPECT_EQ(told, each.told);
+    }
+
+    const HomeToolSummary large{4096, 3, "/home/ann"};
+    EXPECT_TRUE(h.screen.setToolSummaries(large, std::nullopt));
+    EXPECT_FALSE(h.screen.setToolSummaries(large, std::nullopt));  // the same: nothing to draw again
+    EXPECT_EQ(h.screen.facts().largeFiles, large);
+    EXPECT_EQ(h.screen.facts().duplicates, std::nullopt);
 }
 
 TEST(HomeScreenController, TheFactsSelectionFlagsFollowEveryChangeOfTheSelection) {
@@ -205,10 +247,13 @@ TEST(HomeScreenController, TheSelectionDoesNotChangeWhileWorkingOrWhenTheAppsCha
         ScreenHarness h;
         h.show(fourLocations());
         h.screen.openReview(JunkCategory::applications);
-        const HomeScreenState before = h.state();
+        // A scan sets the result aside as it starts, and the screen follows at once: what is blocked is from there.
         each.block(h);
+        const HomeScreenState before = h.state();
         h.screen.select({cacheA}, false);
+        h.screen.select({logs}, true);
         h.screen.tick(cacheA, false);
+        h.screen.tick(logs, true);
         h.screen.recheckLocation(cacheA);
         EXPECT_EQ(h.state().selectedCleanup, before.selectedCleanup);
         EXPECT_EQ(h.state().selection, before.selection);
