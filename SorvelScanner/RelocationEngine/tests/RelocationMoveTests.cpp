@@ -15,6 +15,7 @@
 #include <sys/mount.h>
 
 #include <functional>
+#include <limits>
 
 namespace sorvel {
 namespace {
@@ -425,6 +426,36 @@ TEST(RelocationMoveTest, ADriveWithoutAnIdentityIsListedWithItsReason) {
     } catch (const ReviewFailure& failure) {
         EXPECT_EQ(failure.reason(), RelocationEligibility::noIdentityText);
     }
+}
+
+// One rule decides room on either side: the item plus the larger of 64 MiB and a twentieth must stay below what is
+// free, so a drive with exactly that much free is refused.
+TEST(RelocationMoveTest, RoomNeedsTheItemPlusAMarginStrictlyBelowTheFreeSpace) {
+    constexpr std::int64_t mib = std::int64_t{1} << 20;
+    const struct {
+        std::int64_t available, bytes;
+        bool room;
+    } cases[] = {
+        {67'100'000, 3'000'000, false},  // a small item still needs the whole 64 MiB margin
+        {354'100'000, 290'000'000, false},  // the plain difference would leave 64.1 MB
+        {64 * mib + 1000, 1000, false},  // exactly the item plus the margin is not below
+        {64 * mib + 1001, 1000, true},
+        {10240 * mib + 512 * mib, 10240 * mib, false},  // large items keep a twentieth
+        {10240 * mib + 512 * mib + 1, 10240 * mib, true},
+        {std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::max() - 1, false},
+    };
+    for (const auto& each : cases) {
+        EXPECT_EQ(Relocation::hasRoom(each.available, each.bytes), each.room) << each.available << " " << each.bytes;
+        RelocationDrive drive;
+        drive.name = "Archive SSD";
+        drive.available = each.available;
+        EXPECT_EQ(failureOf([&] { Relocation::checkFreeSpace(drive, each.bytes); }) == "(no failure)", each.room);
+    }
+    RelocationDrive small;
+    small.name = "Archive SSD";
+    small.available = 67'100'000;
+    EXPECT_EQ(failureOf([&] { Relocation::checkFreeSpace(small, 3'000'000); }),
+              "\u201CArchive SSD\u201D doesn't have enough free space (3 MB plus a safety margin).");
 }
 
 TEST(RelocationMoveTest, DrivesAndMountsInsideAnItem) {
