@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <functional>
 #include <limits>
@@ -456,6 +458,36 @@ TEST(RelocationMoveTest, RoomNeedsTheItemPlusAMarginStrictlyBelowTheFreeSpace) {
     small.available = 67'100'000;
     EXPECT_EQ(failureOf([&] { Relocation::checkFreeSpace(small, 3'000'000); }),
               "\u201CArchive SSD\u201D doesn't have enough free space (3 MB plus a safety margin).");
+}
+
+// What an ordinary account sees of an exFAT drive whose device only root may read: no format, label or identity
+// from the device, so it is listed by its folder's name with the identity reason.
+TEST(RelocationMoveTest, AnExfatDriveWhoseDeviceOnlyRootReadsIsListedWithItsReason) {
+    LoopDrive drive(LoopDrive::Format::exfat, "Travel", 96, false);
+    REQUIRE_DRIVE(drive);
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(out[0]);
+        std::string seen = "(not listed)";
+        if (::setgid(65534) == 0 && ::setuid(65534) == 0) {
+            for (const RelocationDrive& each : RelocationEligibility::drives())
+                if (each.url.path == drive.path()) seen = each.name + "|" + each.blockedReason.value_or("(none)");
+        } else {
+            seen = "(could not drop root)";
+        }
+        [[maybe_unused]] const auto written = ::write(out[1], seen.data(), seen.size());
+        ::_exit(0);
+    }
+    ::close(out[1]);
+    std::string seen;
+    char buffer[512];
+    for (ssize_t got; (got = ::read(out[0], buffer, sizeof buffer)) > 0;) seen.append(buffer, got);
+    ::close(out[0]);
+    ::waitpid(child, nullptr, 0);
+    EXPECT_EQ(seen, "Travel|" + std::string(RelocationEligibility::noIdentityText));
 }
 
 TEST(RelocationMoveTest, DrivesAndMountsInsideAnItem) {
