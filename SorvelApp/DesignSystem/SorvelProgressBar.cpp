@@ -5,7 +5,7 @@
 #include "SorvelApp/Toolkit/Animation.h"
 #include "SorvelApp/Toolkit/Shape.h"
 
-#include <QtCore/QVariantAnimation>
+#include <QtCore/QAbstractAnimation>
 #include <QtCore/QtMath>
 #include <QtGui/QPainter>
 
@@ -32,14 +32,14 @@ void SorvelProgressBar::setTint(DynamicColor tint) {
 void SorvelProgressBar::setFraction(std::optional<double> fraction) {
     const bool wasKnown = fraction_.has_value();
     fraction_ = fraction;
-    // A fill under way heads for the newest figure instead of starting its ease again: reports that come faster
-    // than the ease would otherwise hold the bar near where it was, far behind the text beside it.
-    auto* running = qobject_cast<QVariantAnimation*>(fill_.data());
-    if (fraction && wasKnown && running && running->state() == QAbstractAnimation::Running) {
-        running->setEndValue(*fraction);
+    // A figure that comes while the bar still eases towards the last one is drawn at once: an ease that starts
+    // from a standstill for reports faster than itself keeps the bar points behind the text beside it.
+    const bool filling = fill_ && fill_->state() == QAbstractAnimation::Running;
+    if (fill_) fill_->stop();
+    if (fraction && wasKnown && filling) {
+        setDisplayedFraction(*fraction);
         return;
     }
-    if (fill_) fill_->stop();
     if (fraction) {
         if (wasKnown) {
             fill_ = animateProperty(this, "displayedFraction", displayed_, *fraction, Animation::easeInOut(0.22),

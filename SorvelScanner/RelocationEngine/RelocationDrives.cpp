@@ -132,7 +132,8 @@ RelocationDrive describe(const VolumeIdentity::Volume& volume, const std::string
         drive.blockedReason = "Network drives aren't supported. Connect the drive directly.";
     else if (fatTypes.contains(type))
         drive.blockedReason = "FAT32 can't hold files over 4 GB. Reformat the drive as APFS in Disk Utility.";
-    else if (!drive.format)
+    // A FUSE drive whose device cannot be read has no known format; the unread identity below is the reason.
+    else if (!drive.format && !(type == "fuseblk" && !volume.uuid))
         drive.blockedReason = type + " drives aren't supported. Use APFS, Mac OS Extended or exFAT.";
     else if (!volume.uuid)
         drive.blockedReason = std::string(noIdentityText);
@@ -162,8 +163,10 @@ std::vector<RelocationDrive> drives() {
             if (!identity) continue;
             RelocationDrive found = describe(*volume, *identity);
             if (found.blockedReason == insideText) continue;
-            // Without an identity, a volume of a kind no drive has (a read-only image of an app) is left out.
-            if (!volume->uuid && !found.format && !fatTypes.contains(realType(*volume))) continue;
+            // Without an identity, a volume of a kind no drive has (a read-only image of an app) is left out; a
+            // FUSE drive whose device only the administrator may read could be any format, so it is listed.
+            const std::string type = realType(*volume);
+            if (!volume->uuid && !found.format && !fatTypes.contains(type) && type != "fuseblk") continue;
             // A bind mount shows one volume again.
             if (!seen.insert(found.volumeID).second) continue;
             result.push_back(std::move(found));

@@ -40,7 +40,9 @@ std::int64_t fileBytes(const RelocationInventory& inventory);
 // The size a move of the item at `url` would record, its tree walked as planning walks it, so that what a person is
 // shown before a move is the figure the move reports. Throws the walk's failures.
 std::int64_t measure(const FileURL& url);
-// Throws ReviewFailure unless bytes plus the safety margin stay below the drive's available bytes.
+// Whether `bytes` plus the safety margin stay below `available`: the one rule for every offer and every move.
+bool hasRoom(std::int64_t available, std::int64_t bytes);
+// Throws ReviewFailure unless the drive has room for `bytes`.
 void checkFreeSpace(const RelocationDrive& drive, std::int64_t bytes);
 // The larger of 64 MiB and a twentieth of `bytes`.
 std::int64_t freeSpaceMargin(std::int64_t bytes);

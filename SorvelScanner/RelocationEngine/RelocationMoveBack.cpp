@@ -13,7 +13,6 @@
 #include "SorvelScanner/Relocation/RelocationFilesProbe.h"
 #include "SorvelScanner/Relocation/RelocationSimulatedCrash.h"
 #include "model/FileIdentity.h"
-#include "platform/SaturatingMath.h"
 #include "platform/ByteCountFormatter.h"
 
 #include <fcntl.h>
@@ -158,8 +157,7 @@ RelocationJournal moveBack(RelocationJournal journal, const FileURL& directory,
             RelocationFilesProbe::driveCompanions(journal.destinationFormat), nullptr, copyMarkerName(journal));
     });
     const std::int64_t bytes = fileBytes(current);
-    if (SaturatingMath::addBytes(bytes, freeSpaceMargin(bytes)) >=
-        availableNear(journal.source.deletingLastPathComponent()))
+    if (!hasRoom(availableNear(journal.source.deletingLastPathComponent()), bytes))
         throw ReviewFailure("This Mac doesn't have enough free space for " + ByteCountFormatter().string(bytes) + ".");
 
     journal.phaseBeforeReturn = before;

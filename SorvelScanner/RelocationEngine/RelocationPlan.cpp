@@ -60,8 +60,12 @@ std::int64_t fileBytes(const RelocationInventory& inventory) {
 
 std::int64_t measure(const FileURL& url) { return fileBytes(RelocationFilesProbe::inventory(url)); }
 
+bool hasRoom(std::int64_t available, std::int64_t bytes) {
+    return SaturatingMath::addBytes(bytes, freeSpaceMargin(bytes)) < available;
+}
+
 void checkFreeSpace(const RelocationDrive& drive, std::int64_t bytes) {
-    if (SaturatingMath::addBytes(bytes, freeSpaceMargin(bytes)) >= drive.available)
+    if (!hasRoom(drive.available, bytes))
         throw ReviewFailure(quotedText("", drive.name,
                                        " doesn't have enough free space (" + ByteCountFormatter().string(bytes) +
                                            " plus a safety margin)."));

@@ -320,6 +320,28 @@ TEST_F(ComponentTest, ProgressBarKeepsUpWithReportsFasterThanItsAnimation) {
     EXPECT_DOUBLE_EQ(bar.displayedFraction(), 1.0);
 }
 
+// The moving bar beside a "174.2 MB of 290 MB" text: a figure that comes while the bar still eases towards the
+// last one is drawn at once, so bar and text say the same share; a lone change still eases.
+TEST_F(ComponentTest, ProgressBarDrawsAFigureThatComesWhileItEasesAtOnce) {
+    SorvelProgressBar bar(0.2, 8, SorvelPalette::violet);
+    bar.resize(200, 8);
+    const auto easing = [&bar] {
+        const auto animations = bar.findChildren<QAbstractAnimation*>();
+        return std::count_if(animations.begin(), animations.end(),
+                             [](auto* each) { return each->state() == QAbstractAnimation::Running; });
+    };
+    bar.setFraction(0.4);
+    EXPECT_DOUBLE_EQ(bar.displayedFraction(), 0.2) << "a lone change eases";
+    EXPECT_EQ(easing(), 1);
+    bar.setFraction(0.6);
+    EXPECT_DOUBLE_EQ(bar.displayedFraction(), 0.6);
+    EXPECT_EQ(easing(), 0);
+    const QImage image = bar.grab().toImage();
+    const QRgb violet = SorvelPalette::violet.resolve(ColorScheme::light).rgb();
+    EXPECT_EQ(image.pixelColor(115, 4).rgb(), violet) << "filled up to 60 % of 200";
+    EXPECT_NE(image.pixelColor(125, 4).rgb(), violet);
+}
+
 TEST_F(ComponentTest, PillButtonLooks) {
     QWidget root;
     root.resize(300, 100);

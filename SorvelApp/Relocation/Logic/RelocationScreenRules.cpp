@@ -3,6 +3,7 @@
 #include "platform/SharedFormatters.h"
 
 #include "SorvelApp/Relocation/Logic/RelocationWording.h"
+#include "SorvelScanner/RelocationEngine/RelocationEngine.h"
 
 #include <algorithm>
 
@@ -110,11 +111,11 @@ MoveBar moveBar(const std::vector<RelocationItem>& items, std::int64_t selectedB
     if (bar.hasSelection) {
         bar.summary = groupedNumber(items.size()) + " selected \u00B7 " + Wording::bytes(selectedBytes);
         if (drive) {
-            const std::int64_t free = drive->available - selectedBytes;
-            bar.shortOfSpace = free <= 0;
-            bar.spaceNote = bar.shortOfSpace
-                                ? "Not enough space on " + Wording::quoted(drive->name)
-                                : Wording::bytes(free) + " left on " + Wording::quoted(drive->name) + " after";
+            // The engine's own rule, so that no figure is shown for a move it would refuse.
+            bar.shortOfSpace = !Relocation::hasRoom(drive->available, selectedBytes);
+            bar.spaceNote = bar.shortOfSpace ? "Not enough space on " + Wording::quoted(drive->name)
+                                             : Wording::bytes(drive->available - selectedBytes) + " left on " +
+                                                   Wording::quoted(drive->name) + " after";
         }
     } else {
         bar.summary = "Select apps or folders to move.";

@@ -3,6 +3,7 @@
 #include "platform/SharedFormatters.h"
 
 #include "SorvelApp/Relocation/Logic/RelocationWording.h"
+#include "SorvelScanner/RelocationEngine/RelocationEngine.h"
 
 #include <algorithm>
 #include <numeric>
@@ -39,7 +40,8 @@ Texts texts(const std::vector<RelocationConfirmItem>& items, const RelocationCon
         sum += item.bytes;
         kinds.push_back(item.kind);
     }
-    const std::int64_t freeAfter = std::max<std::int64_t>(drive.available - sum, 0);
+    // A move the engine would refuse for space leaves nothing free, whatever the plain difference says.
+    const std::int64_t freeAfter = Relocation::hasRoom(drive.available, sum) ? drive.available - sum : 0;
     texts.gain = "+" + Wording::bytes(sum);
     texts.gainCaption = one ? "once you confirm it works" : "once you confirm they work";
     texts.driveAfterLabel = drive.name + " after the move";

@@ -19,7 +19,8 @@ public:
     enum class Format { ext4, exfat };
 
     // Skips (empty()) without root or without the format's tools. An ext4 drive made without an identity has a
-    // cleared file-system UUID, like a drive whose device nobody but the administrator can read.
+    // cleared file-system UUID, like a drive whose device nobody but the administrator can read; an exFAT drive
+    // made so is such a drive: its device only root may read, its files open to everyone.
     explicit LoopDrive(Format format, const std::string& label = "TestDrive", int megabytes = 96,
                        bool withIdentity = true)
         : format_(format) {
@@ -37,7 +38,11 @@ public:
         const std::string device = folder_ / "device";
         if (std::system(("losetup -f --show '" + image + "' > '" + device + "' 2>/dev/null").c_str()) != 0) return;
         device_ = readLine(device);
-        mounted_ = runQuietly("mount.exfat-fuse '" + device_ + "' '" + mountPoint_ + "'");
+        if (!withIdentity && !runQuietly("chmod 600 '" + device_ + "' && chmod 755 '" + folder_.path() + "' '" +
+                                         (folder_ / "mnt") + "'"))
+            return;
+        options_ = withIdentity ? "" : " -o allow_other,umask=0";
+        mounted_ = runQuietly("mount.exfat-fuse" + options_ + " '" + device_ + "' '" + mountPoint_ + "'");
     }
     ~LoopDrive() { detach(); }
     LoopDrive(const LoopDrive&) = delete;
@@ -59,7 +64,7 @@ public:
         if (format_ == Format::ext4) {
             mounted_ = runQuietly("mount -o loop '" + (folder_ / "drive.img") + "' '" + mountPoint_ + "'");
         } else {
-            mounted_ = runQuietly("mount.exfat-fuse '" + device_ + "' '" + mountPoint_ + "'");
+            mounted_ = runQuietly("mount.exfat-fuse" + options_ + " '" + device_ + "' '" + mountPoint_ + "'");
         }
         return mounted_;
     }
@@ -85,6 +90,7 @@ private:
     ScratchFolder folder_;
     std::string mountPoint_;
     std::string device_;
+    std::string options_;
     bool mounted_ = false;
 };
 

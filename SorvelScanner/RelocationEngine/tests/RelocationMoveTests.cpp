@@ -13,8 +13,11 @@
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <functional>
+#include <limits>
 
 namespace sorvel {
 namespace {
@@ -425,6 +428,66 @@ TEST(RelocationMoveTest, ADriveWithoutAnIdentityIsListedWithItsReason) {
     } catch (const ReviewFailure& failure) {
         EXPECT_EQ(failure.reason(), RelocationEligibility::noIdentityText);
     }
+}
+
+// One rule decides room on either side: the item plus the larger of 64 MiB and a twentieth must stay below what is
+// free, so a drive with exactly that much free is refused.
+TEST(RelocationMoveTest, RoomNeedsTheItemPlusAMarginStrictlyBelowTheFreeSpace) {
+    constexpr std::int64_t mib = std::int64_t{1} << 20;
+    const struct {
+        std::int64_t available, bytes;
+        bool room;
+    } cases[] = {
+        {67'100'000, 3'000'000, false},  // a small item still needs the whole 64 MiB margin
+        {354'100'000, 290'000'000, false},  // the plain difference would leave 64.1 MB
+        {64 * mib + 1000, 1000, false},  // exactly the item plus the margin is not below
+        {64 * mib + 1001, 1000, true},
+        {10240 * mib + 512 * mib, 10240 * mib, false},  // large items keep a twentieth
+        {10240 * mib + 512 * mib + 1, 10240 * mib, true},
+        {std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::max() - 1, false},
+    };
+    for (const auto& each : cases) {
+        EXPECT_EQ(Relocation::hasRoom(each.available, each.bytes), each.room) << each.available << " " << each.bytes;
+        RelocationDrive drive;
+        drive.name = "Archive SSD";
+        drive.available = each.available;
+        EXPECT_EQ(failureOf([&] { Relocation::checkFreeSpace(drive, each.bytes); }) == "(no failure)", each.room);
+    }
+    RelocationDrive small;
+    small.name = "Archive SSD";
+    small.available = 67'100'000;
+    EXPECT_EQ(failureOf([&] { Relocation::checkFreeSpace(small, 3'000'000); }),
+              "\u201CArchive SSD\u201D doesn't have enough free space (3 MB plus a safety margin).");
+}
+
+// What an ordinary account sees of an exFAT drive whose device only root may read: no format, label or identity
+// from the device, so it is listed by its folder's name with the identity reason.
+TEST(RelocationMoveTest, AnExfatDriveWhoseDeviceOnlyRootReadsIsListedWithItsReason) {
+    LoopDrive drive(LoopDrive::Format::exfat, "Travel", 96, false);
+    REQUIRE_DRIVE(drive);
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(out[0]);
+        std::string seen = "(not listed)";
+        if (::setgid(65534) == 0 && ::setuid(65534) == 0) {
+            for (const RelocationDrive& each : RelocationEligibility::drives())
+                if (each.url.path == drive.path()) seen = each.name + "|" + each.blockedReason.value_or("(none)");
+        } else {
+            seen = "(could not drop root)";
+        }
+        [[maybe_unused]] const auto written = ::write(out[1], seen.data(), seen.size());
+        ::_exit(0);
+    }
+    ::close(out[1]);
+    std::string seen;
+    char buffer[512];
+    for (ssize_t got; (got = ::read(out[0], buffer, sizeof buffer)) > 0;) seen.append(buffer, got);
+    ::close(out[0]);
+    ::waitpid(child, nullptr, 0);
+    EXPECT_EQ(seen, "Travel|" + std::string(RelocationEligibility::noIdentityText));
 }
 
 TEST(RelocationMoveTest, DrivesAndMountsInsideAnItem) {

@@ -115,19 +115,33 @@ TEST(RelocationScreenRules, CandidateEmptyStatesAndRows) {
 }
 
 TEST(RelocationScreenRules, MoveBar) {
-    const auto t7 = drive("T7", RelocationFormat::apfs, "APFS", 100, 400);
-    const std::vector<RelocationItem> two = {item("/h/a", RelocationKind::folder, 40),
-                                             item("/h/b", RelocationKind::folder, 20)};
-    auto bar = Rules::moveBar(two, 60, t7, false, false, false);
-    EXPECT_EQ(bar.summary, "2 selected \u00B7 " + bytes(60));
-    EXPECT_EQ(bar.spaceNote, bytes(40) + " left on \u201CT7\u201D after");
+    constexpr std::int64_t mb = 1'000'000;
+    const auto t7 = drive("T7", RelocationFormat::apfs, "APFS", 1000 * mb, 4000 * mb);
+    const std::vector<RelocationItem> two = {item("/h/a", RelocationKind::folder, 40 * mb),
+                                             item("/h/b", RelocationKind::folder, 20 * mb)};
+    auto bar = Rules::moveBar(two, 60 * mb, t7, false, false, false);
+    EXPECT_EQ(bar.summary, "2 selected \u00B7 " + bytes(60 * mb));
+    EXPECT_EQ(bar.spaceNote, bytes(940 * mb) + " left on \u201CT7\u201D after");
     EXPECT_EQ(bar.buttonTitle, "Move 2 items to \u201CT7\u201D");
     EXPECT_TRUE(bar.buttonEnabled);
 
-    bar = Rules::moveBar(two, 100, t7, false, false, false);
-    EXPECT_EQ(bar.spaceNote, "Not enough space on \u201CT7\u201D");
-    EXPECT_TRUE(bar.shortOfSpace);
-    EXPECT_TRUE(bar.buttonEnabled) << "a shortfall only changes the note";
+    // The note follows the engine's room rule (the item plus a safety margin), not the plain difference.
+    const struct {
+        std::int64_t available, selected;
+        bool short_;
+    } cases[] = {{1000 * mb, 1000 * mb, true},
+                 {354'100'000, 290 * mb, true},
+                 {67'100'000, 3 * mb, true},
+                 {(std::int64_t{64} << 20) + 1001, 1000, false}};
+    for (const auto& each : cases) {
+        const auto one = drive("T7", RelocationFormat::apfs, "APFS", each.available, 4000 * mb);
+        bar = Rules::moveBar({item("/h/a", RelocationKind::folder, each.selected)}, each.selected, one, false, false,
+                             false);
+        EXPECT_EQ(bar.shortOfSpace, each.short_) << each.available;
+        EXPECT_EQ(bar.spaceNote, each.short_ ? "Not enough space on \u201CT7\u201D"
+                                             : bytes(each.available - each.selected) + " left on \u201CT7\u201D after");
+        EXPECT_TRUE(bar.buttonEnabled) << "a shortfall only changes the note";
+    }
 
     EXPECT_EQ(Rules::moveButtonTitle(t7, 1), "Move 1 item to \u201CT7\u201D");
     EXPECT_EQ(Rules::moveButtonTitle(t7, 0), "Move to \u201CT7\u201D");

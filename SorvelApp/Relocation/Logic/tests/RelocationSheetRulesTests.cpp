@@ -33,8 +33,9 @@ RelocationTask::ItemOutcome movedOutcome(const RelocationMovedItem& item) {
 }
 
 TEST(RelocationConfirmRules, OneItemAndSeveral) {
-    const RelocationConfirmDrive t7{"T7", 1000, 4000};
-    auto one = Confirm::texts({{"/A/Editor.app", "Editor", RelocationKind::app, 300, {"a", "b"}}}, t7);
+    constexpr std::int64_t mb = 1'000'000;
+    const RelocationConfirmDrive t7{"T7", 1000 * mb, 4000 * mb};
+    auto one = Confirm::texts({{"/A/Editor.app", "Editor", RelocationKind::app, 300 * mb, {"a", "b"}}}, t7);
     EXPECT_EQ(one.title, "Move Editor to T7?");
     EXPECT_FALSE(one.showsList);
     EXPECT_EQ(one.steps[0].detail, "The original stays put.");
@@ -42,20 +43,24 @@ TEST(RelocationConfirmRules, OneItemAndSeveral) {
     EXPECT_EQ(one.steps[1].detail, "It runs from the drive now.");
     EXPECT_EQ(one.steps[2].detail, "You can move it back any time.");
     EXPECT_EQ(one.gainCaption, "once you confirm it works");
-    EXPECT_EQ(one.freeAfter, bytes(700) + " free");
+    EXPECT_EQ(one.freeAfter, bytes(700 * mb) + " free");
     EXPECT_DOUBLE_EQ(one.usedFraction, 3300.0 / 4000.0);
 
     const auto folder = Confirm::texts({{"/h/Movies", "Movies", RelocationKind::folder, 0, {}}}, t7);
     EXPECT_EQ(folder.steps[1].title, "Open Movies and check your files.");
     EXPECT_EQ(folder.steps[1].detail, "It lives on the drive now.");
 
-    std::vector<RelocationConfirmItem> many(6, {"/h/x", "x", RelocationKind::folder, 400, {}});
+    std::vector<RelocationConfirmItem> many(6, {"/h/x", "x", RelocationKind::folder, 400 * mb, {}});
     const auto several = Confirm::texts(many, t7);
     EXPECT_EQ(several.title, "Move 6 items to T7?");
     EXPECT_TRUE(several.showsList);
     EXPECT_EQ(several.listHeight, 170) << "8 + 40 per item, at most 170";
     EXPECT_EQ(several.freeAfter, bytes(0) + " free") << "more than the drive holds leaves 0, not less";
     EXPECT_DOUBLE_EQ(several.usedFraction, 1);
+    const auto refused = Confirm::texts({{"/h/Holiday", "Holiday", RelocationKind::folder, 290 * mb, {}}},
+                                        {"T7", 354'100'000, 4000 * mb});
+    EXPECT_EQ(refused.freeAfter, bytes(0) + " free") << "the move would be refused for its safety margin";
+    EXPECT_DOUBLE_EQ(refused.usedFraction, 1);
     EXPECT_EQ(several.steps[1].title, "Open each one and make sure it works.");
     EXPECT_EQ(several.steps[2].detail, "You can move them back any time.");
 
