@@ -1,11 +1,17 @@
 #include "SorvelApp/Shared/FolderPanel.h"
 
+#include "SorvelApp/Toolkit/Environment.h"
+
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLayout>
+#include <QtWidgets/QListView>
+#include <QtWidgets/QSplitter>
+
+#include <algorithm>
 
 namespace sorvel::FolderPanel {
 
@@ -15,6 +21,19 @@ void addMessage(QFileDialog& dialog, const QString& message) {
         label->setWordWrap(true);
         grid->addWidget(label);
     }
+}
+
+void fitTextSize(QFileDialog& dialog) {
+    dialog.ensurePolished();
+    const double scale = Environment::of(&dialog).sorvelTextScale;
+    if (scale <= 1.0) return;
+    dialog.resize((QSizeF(dialog.sizeHint()) * scale).toSize());
+    auto* splitter = dialog.findChild<QSplitter*>();
+    auto* places =
+        splitter != nullptr && splitter->count() == 2 ? qobject_cast<QListView*>(splitter->widget(0)) : nullptr;
+    if (places == nullptr || places->model() == nullptr) return;
+    const int column = places->sizeHintForColumn(0) + places->frameWidth() * 2 + 8;
+    splitter->setSizes({column, std::max(dialog.width() - column, column)});
 }
 
 std::optional<std::vector<FileURL>> chooseFolders(QWidget* parent, const Texts& texts,
@@ -29,6 +48,7 @@ std::optional<std::vector<FileURL>> chooseFolders(QWidget* parent, const Texts& 
     for (auto* view : dialog.findChildren<QAbstractItemView*>())
         view->setSelectionMode(QAbstractItemView::ExtendedSelection);
     addMessage(dialog, texts.message);
+    fitTextSize(dialog);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     std::vector<FileURL> folders;
     for (const QString& path : dialog.selectedFiles())

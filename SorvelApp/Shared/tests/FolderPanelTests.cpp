@@ -1,4 +1,5 @@
 #include "SorvelApp/Shared/FolderPanel.h"
+#include "SorvelApp/Toolkit/Environment.h"
 #include "SorvelApp/tests/AppTestSupport.h"
 
 #include <QtCore/QDir>
@@ -8,6 +9,7 @@
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QListView>
+#include <QtWidgets/QSplitter>
 
 #include <gtest/gtest.h>
 
@@ -53,6 +55,33 @@ TEST(FolderPanel, ChoosesSeveralFoldersAtOnceInItsOrder) {
 
     whenPanelShows([](QFileDialog& dialog) { dialog.reject(); });
     EXPECT_FALSE(FolderPanel::chooseFolders(nullptr, {QStringLiteral("Add"), {}}, start));
+}
+
+// Over a window at the larger text size the panel opens larger, its places column as wide as their names.
+TEST(FolderPanel, OpensLargerAtTheLargerTextSize) {
+    QSize standard;
+    for (const double scale : {1.0, 1.3}) {
+        QWidget window;
+        Environment::setTextScale(&window, scale);
+        window.show();
+        QSize opened;
+        whenPanelShows([&](QFileDialog& dialog) {
+            opened = dialog.size();
+            auto* places = dialog.findChild<QListView*>(QStringLiteral("sidebar"));
+            ASSERT_TRUE(places);
+            if (scale > 1.0) {
+                EXPECT_GE(places->viewport()->width(), places->sizeHintForColumn(0));
+            }
+            dialog.reject();
+        });
+        EXPECT_FALSE(FolderPanel::chooseFolders(&window, {QStringLiteral("Add"), {}}));
+        if (scale == 1.0) {
+            standard = opened;
+            continue;
+        }
+        EXPECT_GT(opened.width(), standard.width());
+        EXPECT_GT(opened.height(), standard.height());
+    }
 }
 
 }  // namespace
