@@ -10,6 +10,7 @@
 #include "SorvelApp/Explore/Logic/OutlineSortKey.h"
 #include "SorvelApp/Toolkit/Accessibility.h"
 #include "SorvelApp/Toolkit/Box.h"
+#include "SorvelApp/Toolkit/Frame.h"
 #include "SorvelApp/Toolkit/PlainButton.h"
 #include "SorvelApp/Toolkit/QtText.h"
 #include "SorvelApp/Toolkit/StackingRow.h"
@@ -59,6 +60,8 @@ ExploreModeRow makeExploreModeRow(ExploreMode selected, QObject* context, Explor
     modeRow->addSpacer();
     modeRow->add(capsule);
     modeRow->padding(Edges{7, 0, 0, 0});
+    // The width offered, not its own, tells whether the field fits beside the picker again.
+    fillWidth(modeRow);
     return {modeRow, picker, capsule, search, clear};
 }
 
@@ -90,6 +93,7 @@ ExploreToolbar makeExploreToolbar(bool colorByKind, QObject* context, ExploreToo
     row->addSpacer();
     row->add(sortGroup);
     row->add(note);
+    fillWidth(row);
     return {row, sizePicker, colorByGroup, colorBy, sortGroup, sortPicker, note};
 }
 

@@ -8,8 +8,10 @@
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLayout>
+#include <QtWidgets/QHeaderView>
 #include <QtWidgets/QListView>
 #include <QtWidgets/QSplitter>
+#include <QtWidgets/QTreeView>
 
 #include <algorithm>
 
@@ -28,6 +30,12 @@ void fitTextSize(QFileDialog& dialog) {
     const double scale = Environment::of(&dialog).sorvelTextScale;
     if (scale <= 1.0) return;
     dialog.resize((QSizeF(dialog.sizeHint()) * scale).toSize());
+    // The columns beside the names, whose titles and dates grow with the text.
+    if (auto* details = dialog.findChild<QTreeView*>()) {
+        QHeaderView* titles = details->header();
+        for (int column = 1; column < titles->count(); ++column)
+            titles->resizeSection(column, qRound(titles->sectionSize(column) * scale));
+    }
     auto* splitter = dialog.findChild<QSplitter*>();
     auto* places =
         splitter != nullptr && splitter->count() == 2 ? qobject_cast<QListView*>(splitter->widget(0)) : nullptr;

@@ -158,6 +158,19 @@ TEST_F(ExploreScreen, TheModePickerKeepsItsTitlesWholeAtLargerText) {
             EXPECT_EQ(text->displayedText(), text->text());
             EXPECT_GE(text->width(), text->sizeHint().width()) << text->text().toStdString();
         }
+        // Beside the picker and the pickers where there is room, also once a narrow window is widened again.
+        if (window == 1040) {
+            view.setWindowWidth(1600);
+            view.resize(1600 - 220, 560);
+            test::processEvents();
+        }
+        const auto sameLine = [&view](const QWidget* a, const QWidget* b) {
+            const int aTop = a->mapTo(&view, QPoint(0, 0)).y();
+            const int bTop = b->mapTo(&view, QPoint(0, 0)).y();
+            return aTop < bTop + b->height() && bTop < aTop + a->height();
+        };
+        EXPECT_TRUE(sameLine(view.searchField(), view.modePicker()));
+        EXPECT_TRUE(sameLine(view.toolbarNote(), view.sizePicker()));
         if (window != 1280) continue;
         Environment::setTextScale(&view, 1.0);
         test::processEvents();

@@ -6,10 +6,12 @@
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QHeaderView>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QListView>
 #include <QtWidgets/QSplitter>
+#include <QtWidgets/QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -57,16 +59,22 @@ TEST(FolderPanel, ChoosesSeveralFoldersAtOnceInItsOrder) {
     EXPECT_FALSE(FolderPanel::chooseFolders(nullptr, {QStringLiteral("Add"), {}}, start));
 }
 
-// Over a window at the larger text size the panel opens larger, its places column as wide as their names.
+// Over a window at the larger text size the panel opens larger, its places column as wide as their names and its
+// columns beside the names wider.
 TEST(FolderPanel, OpensLargerAtTheLargerTextSize) {
     QSize standard;
+    int standardDates = 0;
     for (const double scale : {1.0, 1.3}) {
         QWidget window;
         Environment::setTextScale(&window, scale);
         window.show();
         QSize opened;
+        int dates = 0;
         whenPanelShows([&](QFileDialog& dialog) {
             opened = dialog.size();
+            auto* details = dialog.findChild<QTreeView*>();
+            ASSERT_TRUE(details);
+            dates = details->header()->sectionSize(details->header()->count() - 1);
             auto* places = dialog.findChild<QListView*>(QStringLiteral("sidebar"));
             ASSERT_TRUE(places);
             if (scale > 1.0) {
@@ -77,8 +85,10 @@ TEST(FolderPanel, OpensLargerAtTheLargerTextSize) {
         EXPECT_FALSE(FolderPanel::chooseFolders(&window, {QStringLiteral("Add"), {}}));
         if (scale == 1.0) {
             standard = opened;
+            standardDates = dates;
             continue;
         }
+        EXPECT_GT(dates, standardDates);
         EXPECT_GT(opened.width(), standard.width());
         EXPECT_GT(opened.height(), standard.height());
     }
