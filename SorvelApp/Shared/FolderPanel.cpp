@@ -6,6 +6,7 @@
 #include <QtCore/QFile>
 #include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QFileDialog>
+#include <QtGui/QFileSystemModel>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLayout>
 #include <QtWidgets/QHeaderView>
@@ -30,11 +31,15 @@ void fitTextSize(QFileDialog& dialog) {
     const double scale = Environment::of(&dialog).sorvelTextScale;
     if (scale <= 1.0) return;
     dialog.resize((QSizeF(dialog.sizeHint()) * scale).toSize());
-    // The columns beside the names, whose titles and dates grow with the text.
+    // The columns beside the names as wide as their titles and what a folder's rows show, once it is read; the
+    // panel keeps its columns' widths from one opening to the next, so they are fitted, never scaled.
     if (auto* details = dialog.findChild<QTreeView*>()) {
-        QHeaderView* titles = details->header();
-        for (int column = 1; column < titles->count(); ++column)
-            titles->resizeSection(column, qRound(titles->sectionSize(column) * scale));
+        const auto fit = [details] {
+            for (int column = 1; column < details->header()->count(); ++column) details->resizeColumnToContents(column);
+        };
+        fit();
+        if (auto* files = dialog.findChild<QFileSystemModel*>())
+            QObject::connect(files, &QFileSystemModel::directoryLoaded, details, fit);
     }
     auto* splitter = dialog.findChild<QSplitter*>();
     auto* places =

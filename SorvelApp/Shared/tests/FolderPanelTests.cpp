@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace sorvel {
 namespace {
 
@@ -60,38 +62,34 @@ TEST(FolderPanel, ChoosesSeveralFoldersAtOnceInItsOrder) {
 }
 
 // Over a window at the larger text size the panel opens larger, its places column as wide as their names and its
-// columns beside the names wider.
+// columns beside the names as wide as their titles, and the same size again when opened again.
 TEST(FolderPanel, OpensLargerAtTheLargerTextSize) {
-    QSize standard;
-    int standardDates = 0;
-    for (const double scale : {1.0, 1.3}) {
+    std::vector<QSize> opened;
+    std::vector<int> dates;
+    for (const double scale : {1.0, 1.3, 1.3}) {
         QWidget window;
         Environment::setTextScale(&window, scale);
         window.show();
-        QSize opened;
-        int dates = 0;
         whenPanelShows([&](QFileDialog& dialog) {
-            opened = dialog.size();
-            auto* details = dialog.findChild<QTreeView*>();
-            ASSERT_TRUE(details);
-            dates = details->header()->sectionSize(details->header()->count() - 1);
+            opened.push_back(dialog.size());
             auto* places = dialog.findChild<QListView*>(QStringLiteral("sidebar"));
-            ASSERT_TRUE(places);
+            auto* details = dialog.findChild<QTreeView*>();
+            ASSERT_TRUE(places && details);
+            const int last = details->header()->count() - 1;
+            dates.push_back(details->header()->sectionSize(last));
             if (scale > 1.0) {
                 EXPECT_GE(places->viewport()->width(), places->sizeHintForColumn(0));
+                EXPECT_GE(dates.back(), details->header()->sectionSizeHint(last));
             }
             dialog.reject();
         });
         EXPECT_FALSE(FolderPanel::chooseFolders(&window, {QStringLiteral("Add"), {}}));
-        if (scale == 1.0) {
-            standard = opened;
-            standardDates = dates;
-            continue;
-        }
-        EXPECT_GT(dates, standardDates);
-        EXPECT_GT(opened.width(), standard.width());
-        EXPECT_GT(opened.height(), standard.height());
     }
+    ASSERT_EQ(opened.size(), 3u);
+    EXPECT_GT(opened[1].width(), opened[0].width());
+    EXPECT_GT(opened[1].height(), opened[0].height());
+    EXPECT_EQ(opened[2], opened[1]);
+    EXPECT_EQ(dates[2], dates[1]);
 }
 
 }  // namespace
