@@ -51,8 +51,13 @@ Stock stockKind(const QWidget* widget) {
 constexpr DynamicColor disabledInk = SorvelPalette::ink.withOpacity(0.45);
 
 // Pickers and their lists set their text at the user's text size; the others keep the platform's sizes.
-// The window's menus and pop-up menus too, as the person's larger text is for everything but the menu bar.
-bool followsTextSize(Stock kind) { return kind == Stock::picker || kind == Stock::pickerList || kind == Stock::menu; }
+// The window's menus and pop-up menus too, as the person's larger text is for everything but the menu bar, and the
+// toolkit's own folder dialog, whose labels, lists and buttons take its font.
+bool followsTextSize(Stock kind) {
+    return kind == Stock::picker || kind == Stock::pickerList || kind == Stock::menu || kind == Stock::fileDialog;
+}
+
+bool inFileDialog(const QWidget* widget) { return qobject_cast<const QFileDialog*>(widget->window()) != nullptr; }
 
 ColorScheme drawnScheme(const QWidget* widget) {
     return widget ? Environment::of(widget).colorScheme : SystemAppearance::instance().colorScheme();
@@ -122,9 +127,11 @@ void SorvelControlStyle::dress(QWidget* widget) {
             palette.setColor(group, QPalette::Base, Qt::transparent);
     }
     if (widget->palette() != palette) widget->setPalette(palette);
-    // A field keeps the size its screen gave it, a dialog the sizes of its own.
-    if (kind == Stock::field || kind == Stock::fileDialog) return;
-    const double scale = followsTextSize(kind) ? Environment::of(widget).sorvelTextScale : 1.0;
+    // A field keeps the size its screen gave it.
+    if (kind == Stock::field) return;
+    // A folder dialog's column titles grow with the rows below them.
+    const bool scaled = followsTextSize(kind) || (kind == Stock::header && inFileDialog(widget));
+    const double scale = scaled ? Environment::of(widget).sorvelTextScale : 1.0;
     const QFont font = sorvelFont(fontSize(kind), std::nullopt, std::nullopt, scale);
     if (widget->font() != font) widget->setFont(font);
 }

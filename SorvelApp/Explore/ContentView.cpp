@@ -82,6 +82,8 @@ ContentView::ContentView(const ExploreServices& services, ExploreControllers con
     search_ = modeRow.search;
     clearSearch_ = modeRow.clearSearch;
     headerArea_ = VStack(Qt::AlignLeft, 11, {fillWidth(folderHeader_), modeRow.row});
+    // The mode row sees the width of the screen, so the search field goes back beside the picker when it fits.
+    fillWidth(headerArea_);
     const ExploreToolbar bar = makeExploreToolbar(
         colorByKind(), this,
         {.pickSizeMode =

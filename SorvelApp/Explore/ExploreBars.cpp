@@ -10,8 +10,10 @@
 #include "SorvelApp/Explore/Logic/OutlineSortKey.h"
 #include "SorvelApp/Toolkit/Accessibility.h"
 #include "SorvelApp/Toolkit/Box.h"
+#include "SorvelApp/Toolkit/Frame.h"
 #include "SorvelApp/Toolkit/PlainButton.h"
 #include "SorvelApp/Toolkit/QtText.h"
+#include "SorvelApp/Toolkit/StackingRow.h"
 
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLineEdit>
@@ -37,6 +39,8 @@ ExploreModeRow makeExploreModeRow(ExploreMode selected, QObject* context, Explor
     search->setPlaceholderText(QStringLiteral("Filter by name\u2026"));
     search->setAccessibleName(QStringLiteral("Find in this scan"));
     search->setFont(sorvelFont(12));
+    // Never so narrow that the placeholder is cut: the row puts the field below the picker first.
+    search->setMinimumWidth(search->fontMetrics().horizontalAdvance(search->placeholderText()) + 6);
     QObject::connect(search, &QLineEdit::textChanged, context, actions.queryChanged);
     auto* clear = new PlainButton(new SymbolView("xmark.circle.fill", 12, SorvelPalette::inkMuted));
     clear->setFixedSize(14, 14);
@@ -51,8 +55,13 @@ ExploreModeRow makeExploreModeRow(ExploreMode selected, QObject* context, Explor
     // The clear button comes and goes inside the capsule: its height never changes with it.
     capsule->setFixedHeight(std::max(search->sizeHint().height(), 14) + 14);
 
-    Box* modeRow = HStack(Qt::AlignVCenter, 8, {picker, Spacer{0}, capsule});
+    auto* modeRow = new StackingRow(Qt::AlignVCenter, 8);
+    modeRow->add(picker);
+    modeRow->addSpacer();
+    modeRow->add(capsule);
     modeRow->padding(Edges{7, 0, 0, 0});
+    // The width offered, not its own, tells whether the field fits beside the picker again.
+    fillWidth(modeRow);
     return {modeRow, picker, capsule, search, clear};
 }
 
@@ -78,9 +87,13 @@ ExploreToolbar makeExploreToolbar(bool colorByKind, QObject* context, ExploreToo
 
     QWidget* colorByGroup = labelledPicker(QStringLiteral("Color by"), colorBy, 160);
     QWidget* sortGroup = labelledPicker(QStringLiteral("Sort"), sortPicker, 200);
-    Box* row =
-        HStack(Qt::AlignVCenter, 12,
-               {labelledPicker(QStringLiteral("Size"), sizePicker, 170), colorByGroup, Spacer{0}, sortGroup, note});
+    // Too narrow for the pickers and the note side by side, the sort picker or the note goes below the others.
+    auto* row = new StackingRow(Qt::AlignVCenter, 12);
+    row->add(HStack(Qt::AlignVCenter, 12, {labelledPicker(QStringLiteral("Size"), sizePicker, 170), colorByGroup}));
+    row->addSpacer();
+    row->add(sortGroup);
+    row->add(note);
+    fillWidth(row);
     return {row, sizePicker, colorByGroup, colorBy, sortGroup, sortPicker, note};
 }
 

@@ -1,11 +1,20 @@
 #include "SorvelApp/Shared/FolderPanel.h"
 
+#include "SorvelApp/Toolkit/Environment.h"
+
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QFileDialog>
+#include <QtGui/QFileSystemModel>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLayout>
+#include <QtWidgets/QHeaderView>
+#include <QtWidgets/QListView>
+#include <QtWidgets/QSplitter>
+#include <QtWidgets/QTreeView>
+
+#include <algorithm>
 
 namespace sorvel::FolderPanel {
 
@@ -15,6 +24,29 @@ void addMessage(QFileDialog& dialog, const QString& message) {
         label->setWordWrap(true);
         grid->addWidget(label);
     }
+}
+
+void fitTextSize(QFileDialog& dialog) {
+    dialog.ensurePolished();
+    const double scale = Environment::of(&dialog).sorvelTextScale;
+    if (scale <= 1.0) return;
+    dialog.resize((QSizeF(dialog.sizeHint()) * scale).toSize());
+    // The columns beside the names as wide as their titles and what a folder's rows show, once it is read; the
+    // panel keeps its columns' widths from one opening to the next, so they are fitted, never scaled.
+    if (auto* details = dialog.findChild<QTreeView*>()) {
+        const auto fit = [details] {
+            for (int column = 1; column < details->header()->count(); ++column) details->resizeColumnToContents(column);
+        };
+        fit();
+        if (auto* files = dialog.findChild<QFileSystemModel*>())
+            QObject::connect(files, &QFileSystemModel::directoryLoaded, details, fit);
+    }
+    auto* splitter = dialog.findChild<QSplitter*>();
+    auto* places =
+        splitter != nullptr && splitter->count() == 2 ? qobject_cast<QListView*>(splitter->widget(0)) : nullptr;
+    if (places == nullptr || places->model() == nullptr) return;
+    const int column = places->sizeHintForColumn(0) + places->frameWidth() * 2 + 8;
+    splitter->setSizes({column, std::max(dialog.width() - column, column)});
 }
 
 std::optional<std::vector<FileURL>> chooseFolders(QWidget* parent, const Texts& texts,
@@ -29,6 +61,7 @@ std::optional<std::vector<FileURL>> chooseFolders(QWidget* parent, const Texts& 
     for (auto* view : dialog.findChildren<QAbstractItemView*>())
         view->setSelectionMode(QAbstractItemView::ExtendedSelection);
     addMessage(dialog, texts.message);
+    fitTextSize(dialog);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     std::vector<FileURL> folders;
     for (const QString& path : dialog.selectedFiles())

@@ -25,4 +25,8 @@ std::optional<std::vector<FileURL>> chooseFolders(QWidget* parent, const Texts& 
 // Adds `message` under a panel's own controls.
 void addMessage(QFileDialog& dialog, const QString& message);
 
+// The toolkit's panel is laid out for the standard text size: at a larger one it opens as much larger, with its
+// places column wide enough for their names.
+void fitTextSize(QFileDialog& dialog);
+
 }  // namespace sorvel::FolderPanel

@@ -16,7 +16,10 @@ int StackingRow::widthInOneRow() const {
         QLayoutItem* item = layout->itemAt(index);
         const QWidget* widget = item->widget();
         if (widget != nullptr && widget->isHidden()) continue;
-        width += widget != nullptr ? widget->sizeHint().width() : item->sizeHint().width();
+        // As the layout gives it: its hint within its own bounds.
+        width += widget != nullptr
+                     ? widget->sizeHint().boundedTo(widget->maximumSize()).expandedTo(widget->minimumSize()).width()
+                     : item->sizeHint().width();
     }
     const QMargins margins = contentsMargins();
     return width + margins.left() + margins.right();
@@ -28,6 +31,17 @@ bool StackingRow::isStacked() const {
 
 void StackingRow::resizeEvent(QResizeEvent* event) {
     Box::resizeEvent(event);
+    arrange();
+}
+
+bool StackingRow::event(QEvent* event) {
+    const bool handled = Box::event(event);
+    // An item that grows or shrinks (larger text, a text or item shown) changes the width one row needs.
+    if (event->type() == QEvent::LayoutRequest) arrange();
+    return handled;
+}
+
+void StackingRow::arrange() {
     auto* layout = static_cast<QBoxLayout*>(stackLayout());
     const bool oneRow = widthInOneRow() <= width();
     const auto direction = oneRow ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;

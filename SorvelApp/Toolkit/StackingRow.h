@@ -18,8 +18,11 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
+    void arrange();
+
     Qt::Alignment rowAlignment_;
 };
 

@@ -91,7 +91,7 @@ TEST_F(SorvelControlStyleTest, StockControlsFollowTheAppearance) {
 }
 
 // Pickers, the design system's and the stock ones, set their choices at the text size of their window, and again
-// when it changes; so do a picker's open list and the window's menus.
+// when it changes; so do a picker's open list, the window's menus and the toolkit's own folder dialog.
 TEST_F(SorvelControlStyleTest, PickersFollowTheTextSize) {
     SorvelControlStyle style;
     QWidget window;
@@ -106,6 +106,10 @@ TEST_F(SorvelControlStyleTest, PickersFollowTheTextSize) {
     menu->addAction(QStringLiteral("Dark"));
     menu->ensurePolished();
     const int standardMenu = menu->font().pixelSize();
+    auto* folders = new QFileDialog(&window);
+    folders->setOption(QFileDialog::DontUseNativeDialog);
+    folders->setStyle(&style);
+    folders->ensurePolished();
     // How far the drawn choice reaches, left of the chevron.
     const auto inkReach = [picker] {
         picker->resize(picker->sizeHint());
@@ -126,6 +130,9 @@ TEST_F(SorvelControlStyleTest, PickersFollowTheTextSize) {
     EXPECT_GT(picker->sizeHint().width(), standardWidth);
     EXPECT_GT(inkReach(), standardReach + 10) << "the choice is drawn at the larger size";
     EXPECT_GT(menu->font().pixelSize(), standardMenu);
+    // The folder dialog's labels, rows and buttons, which take its font.
+    EXPECT_EQ(folders->font().pixelSize(), larger);
+    EXPECT_EQ(folders->findChild<QLineEdit*>()->font().pixelSize(), larger);
     picker->showPopup();
     const QAbstractItemView* list = picker->view();
     EXPECT_EQ(list->model()->index(0, 0).data(Qt::FontRole).value<QFont>().pixelSize(), larger);
@@ -133,7 +140,9 @@ TEST_F(SorvelControlStyleTest, PickersFollowTheTextSize) {
     picker->hidePopup();
     Environment::setTextScale(&window, 1.0);
     EXPECT_EQ(stock->font().pixelSize(), sorvelFont(12).pixelSize());
+    EXPECT_EQ(folders->font().pixelSize(), sorvelFont(12).pixelSize());
     stock->setStyle(nullptr);
+    folders->setStyle(nullptr);
 }
 
 }  // namespace

@@ -114,7 +114,8 @@ TEST_F(ExploreScreen, ModesQueryAndNotifications) {
 }
 
 // At the larger text size, in a 1280-point window and in the narrowest one, the mode picker widens so that every
-// title shows whole, its row still fits beside the inspector, and the toolbar's pickers show their choices whole;
+// title shows whole, its row still fits beside the inspector with the search field's hint whole, and the toolbar's
+// pickers show their choices whole, its note too;
 // the inspector keeps its width and shows its buttons, figures and facts whole, none cut at its right edge.
 TEST_F(ExploreScreen, TheModePickerKeepsItsTitlesWholeAtLargerText) {
     const std::string root = home.path("tree");
@@ -134,6 +135,13 @@ TEST_F(ExploreScreen, TheModePickerKeepsItsTitlesWholeAtLargerText) {
             EXPECT_GE(segment->width(), segment->sizeHint().width()) << segment->title().toStdString();
         const QRect search(view.searchField()->mapTo(&view, QPoint(0, 0)), view.searchField()->size());
         EXPECT_LE(search.right(), view.inspectorColumn()->mapTo(&view, QPoint(0, 0)).x());
+        // The field shows its hint whole, and the toolbar its note; where the row is too narrow, below the rest.
+        const QLineEdit* field = view.searchField();
+        EXPECT_GE(field->width(), field->fontMetrics().horizontalAdvance(field->placeholderText()) + 4);
+        ASSERT_TRUE(view.toolbarNote()->isVisibleTo(&view));
+        EXPECT_EQ(view.toolbarNote()->displayedText(), view.toolbarNote()->text());
+        EXPECT_LE(view.toolbarNote()->mapTo(&view, QPoint(view.toolbarNote()->width(), 0)).x(),
+                  view.inspectorColumn()->mapTo(&view, QPoint(0, 0)).x());
         for (const QComboBox* picker : {view.colorByPicker(), view.sizePicker()}) {
             // Wide enough for its widest choice, the stock picker's hint, not only for its cut minimum.
             EXPECT_GE(picker->width(), picker->sizeHint().width()) << picker->currentText().toStdString();
@@ -150,6 +158,19 @@ TEST_F(ExploreScreen, TheModePickerKeepsItsTitlesWholeAtLargerText) {
             EXPECT_EQ(text->displayedText(), text->text());
             EXPECT_GE(text->width(), text->sizeHint().width()) << text->text().toStdString();
         }
+        // Beside the picker and the pickers where there is room, also once a narrow window is widened again.
+        if (window == 1040) {
+            view.setWindowWidth(1600);
+            view.resize(1600 - 220, 560);
+            test::processEvents();
+        }
+        const auto sameLine = [&view](const QWidget* a, const QWidget* b) {
+            const int aTop = a->mapTo(&view, QPoint(0, 0)).y();
+            const int bTop = b->mapTo(&view, QPoint(0, 0)).y();
+            return aTop < bTop + b->height() && bTop < aTop + a->height();
+        };
+        EXPECT_TRUE(sameLine(view.searchField(), view.modePicker()));
+        EXPECT_TRUE(sameLine(view.toolbarNote(), view.sizePicker()));
         if (window != 1280) continue;
         Environment::setTextScale(&view, 1.0);
         test::processEvents();

@@ -20,6 +20,7 @@ std::optional<FileURL> chooseReportFile(QWidget* parent) {
     dialog.selectFile(QStringLiteral("Sorvel scan report.json"));
     addMessage(dialog,
                QStringLiteral("Save the scan totals, the places checked and app build details for troubleshooting."));
+    FolderPanel::fitTextSize(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return FileURL(QFile::encodeName(dialog.selectedFiles().constFirst()).toStdString());
 }

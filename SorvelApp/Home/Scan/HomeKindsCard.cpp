@@ -117,10 +117,11 @@ QWidget* kindEntry(const HomeKindEntry& entry, const HomePresenter& presenter, c
     auto* icon = ZStack(Qt::AlignCenter, {new SymbolView(info.symbol, 15, SorvelPalette::violet)});
     icon->background(SorvelPalette::violetTint, Shape::rounded(10));
     icon->setFixedSize(34, 34);
-    auto* titles =
-        VStack(Qt::AlignLeft, 2,
-               {new Text(qs(info.title), {.size = 13.5, .weight = FontWeight::semibold}),
-                new Text(qs(info.description), {.size = 12, .color = SorvelPalette::inkMuted, .truncates = true})});
+    auto* titles = VStack(
+        Qt::AlignLeft, 2,
+        {new Text(qs(info.title), {.size = 13.5, .weight = FontWeight::semibold}),
+         new Text(qs(info.description),
+                  {.size = 12, .color = SorvelPalette::inkMuted, .truncates = true, .wrapsBelowMinimumScale = true})});
     auto* bar = new HomeKindPartBar(entry.fractions);
     Accessibility::setHidden(bar);
     const TextStyle readyStyle{.size = 13,
@@ -138,6 +139,8 @@ QWidget* kindEntry(const HomeKindEntry& entry, const HomePresenter& presenter, c
                          new FigureColumn(new Text(qs(entry.foundText), foundStyle)), sized(chevron, 20)});
     face->padding(Edges::symmetric(14, 11));
     auto* button = new PlainButton(face);
+    // A button keeps the height of one line; the row grows when a description wraps.
+    button->setSizePolicy(button->sizePolicy().horizontalPolicy(), QSizePolicy::Preferred);
     button->setObjectName(QStringLiteral("home-kind-row"));
     Accessibility::setLabel(button, qs(entry.accessibilityLabel));
     Accessibility::setHint(button, qs(entry.accessibilityValue + ". " + std::string(HomeKinds::rowHint)));

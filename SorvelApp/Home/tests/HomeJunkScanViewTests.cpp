@@ -367,7 +367,8 @@ TEST(HomeCards, TheScanningCardKeepsItsWordsWholeAtEveryWidthAndTextSize) {
 }
 
 // The tool cards' footers show whole however many columns the width makes, at the standard and larger text sizes;
-// so do the figures and titles of the kinds card's columns, down to the narrowest window's width.
+// so do the figures and titles of the kinds card's columns and the kinds' descriptions, down to the narrowest
+// window's width.
 TEST(HomeCards, FixedFootersShowWholeAtEveryWidthAndTextSize) {
     struct Case {
         int width;
@@ -400,6 +401,14 @@ TEST(HomeCards, FixedFootersShowWholeAtEveryWidthAndTextSize) {
             EXPECT_GE(text->width(), text->sizeHint().width()) << shown.toStdString();
         }
         EXPECT_GE(figures, 3);
+        // Every word of the kinds' descriptions shows, on more lines where one line is too narrow.
+        for (const auto* text : kinds->findChildren<Text*>()) {
+            if (!text->isVisibleTo(kinds) || text->text().isEmpty()) continue;
+            EXPECT_EQ(text->displayedText(), text->text());
+            if (text->style().wrapsBelowMinimumScale) {
+                EXPECT_GE(text->height(), text->heightForWidth(text->width())) << text->text().toStdString();
+            }
+        }
     }
 }
 

@@ -1,15 +1,21 @@
 #include "SorvelApp/Shared/FolderPanel.h"
+#include "SorvelApp/Toolkit/Environment.h"
 #include "SorvelApp/tests/AppTestSupport.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QHeaderView>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QListView>
+#include <QtWidgets/QSplitter>
+#include <QtWidgets/QTreeView>
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace sorvel {
 namespace {
@@ -53,6 +59,37 @@ TEST(FolderPanel, ChoosesSeveralFoldersAtOnceInItsOrder) {
 
     whenPanelShows([](QFileDialog& dialog) { dialog.reject(); });
     EXPECT_FALSE(FolderPanel::chooseFolders(nullptr, {QStringLiteral("Add"), {}}, start));
+}
+
+// Over a window at the larger text size the panel opens larger, its places column as wide as their names and its
+// columns beside the names as wide as their titles, and the same size again when opened again.
+TEST(FolderPanel, OpensLargerAtTheLargerTextSize) {
+    std::vector<QSize> opened;
+    std::vector<int> dates;
+    for (const double scale : {1.0, 1.3, 1.3}) {
+        QWidget window;
+        Environment::setTextScale(&window, scale);
+        window.show();
+        whenPanelShows([&](QFileDialog& dialog) {
+            opened.push_back(dialog.size());
+            auto* places = dialog.findChild<QListView*>(QStringLiteral("sidebar"));
+            auto* details = dialog.findChild<QTreeView*>();
+            ASSERT_TRUE(places && details);
+            const int last = details->header()->count() - 1;
+            dates.push_back(details->header()->sectionSize(last));
+            if (scale > 1.0) {
+                EXPECT_GE(places->viewport()->width(), places->sizeHintForColumn(0));
+                EXPECT_GE(dates.back(), details->header()->sectionSizeHint(last));
+            }
+            dialog.reject();
+        });
+        EXPECT_FALSE(FolderPanel::chooseFolders(&window, {QStringLiteral("Add"), {}}));
+    }
+    ASSERT_EQ(opened.size(), 3u);
+    EXPECT_GT(opened[1].width(), opened[0].width());
+    EXPECT_GT(opened[1].height(), opened[0].height());
+    EXPECT_EQ(opened[2], opened[1]);
+    EXPECT_EQ(dates[2], dates[1]);
 }
 
 }  // namespace
