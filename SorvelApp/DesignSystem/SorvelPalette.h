@@ -55,6 +55,9 @@ inline constexpr DynamicColor pendingRing{{0xCFCBE9}, {0x5A5280}};
 // The same in every appearance.
 inline constexpr DynamicColor coralFixed = DynamicColor::fixed(0xF28D67);
 inline constexpr DynamicColor white = DynamicColor::fixed(0xFFFFFF);
+// Behind a status that is off or unknown: the fixed coral, strong or faint.
+inline constexpr DynamicColor coralTint = coralFixed.withOpacity(0.17);
+inline constexpr DynamicColor coralTintFaint = coralFixed.withOpacity(0.08);
 
 // Small legends: item i takes element i modulo 7.
 inline constexpr std::array<DynamicColor, 7> series{DynamicColor::fixed(0xB7ACE9), DynamicColor::fixed(0xD4C5EF),

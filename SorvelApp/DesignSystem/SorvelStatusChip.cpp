@@ -29,6 +29,28 @@ DynamicColor SorvelStatusChip::backgroundColor(Tone tone) {
     return SorvelPalette::fill;
 }
 
+std::optional<DynamicColor> SorvelStatusChip::washColor(Tone tone) {
+    switch (tone) {
+    case Tone::ready: return SorvelPalette::greenWash;
+    case Tone::attention: return SorvelPalette::amberWash;
+    case Tone::problem:
+    case Tone::violet:
+    case Tone::neutral: break;
+    }
+    return std::nullopt;
+}
+
+DynamicColor SorvelStatusChip::borderColor(Tone tone) {
+    switch (tone) {
+    case Tone::ready: return SorvelPalette::greenBorder;
+    case Tone::attention: return SorvelPalette::amberBorder;
+    case Tone::problem:
+    case Tone::violet:
+    case Tone::neutral: break;
+    }
+    return SorvelPalette::softLine;
+}
+
 SorvelStatusChip::SorvelStatusChip(const QString& text, Tone tone, std::optional<std::string> systemImage, Size size,
                                    QWidget* parent)
     : Box(Axis::horizontal, Qt::AlignVCenter, 6, parent), size_(size) {

@@ -32,6 +32,9 @@ public:
     // The tone's text colour and background.
     static DynamicColor textColor(Tone tone);
     static DynamicColor backgroundColor(Tone tone);
+    // A card in the tone: its soft wash (none for a tone without one) and its 1-point border.
+    static std::optional<DynamicColor> washColor(Tone tone);
+    static DynamicColor borderColor(Tone tone);
 
     Text* text() const { return text_; }
     Text* detail() const { return detail_; }

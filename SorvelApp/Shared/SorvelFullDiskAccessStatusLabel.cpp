@@ -33,10 +33,10 @@ DynamicColor SorvelFullDiskAccessStatusLabel::textColor(FullDiskAccessStatus sta
 DynamicColor SorvelFullDiskAccessStatusLabel::fillColor(FullDiskAccessStatus status) {
     switch (status) {
     case FullDiskAccessStatus::granted: return SorvelStatusChip::backgroundColor(SorvelStatusChip::Tone::violet);
-    case FullDiskAccessStatus::notGranted: return SorvelPalette::coralFixed.withOpacity(0.17);
+    case FullDiskAccessStatus::notGranted: return SorvelPalette::coralTint;
     case FullDiskAccessStatus::unknown: break;
     }
-    return SorvelPalette::coralFixed.withOpacity(0.08);
+    return SorvelPalette::coralTintFaint;
 }
 
 QString SorvelFullDiskAccessStatusLabel::chipText(FullDiskAccessStatus status) {

@@ -1,18 +1,20 @@
 #include "SorvelApp/Vitals/SecurityToneColors.h"
 
-#include "SorvelApp/DesignSystem/SorvelPalette.h"
+#include "SorvelApp/DesignSystem/SorvelStatusChip.h"
 
 namespace sorvel {
 
 SecurityToneColors SecurityToneColors::of(SecurityOverviewPresenter::Tone tone) {
     using Tone = SecurityOverviewPresenter::Tone;
+    auto chipTone = SorvelStatusChip::Tone::neutral;
     switch (tone) {
-    case Tone::good: return {SorvelPalette::greenWash, SorvelPalette::greenBorder, SorvelPalette::green};
-    case Tone::attention: return {SorvelPalette::amberWash, SorvelPalette::amberBorder, SorvelPalette::amber};
+    case Tone::good: chipTone = SorvelStatusChip::Tone::ready; break;
+    case Tone::attention: chipTone = SorvelStatusChip::Tone::attention; break;
     case Tone::pending:
     case Tone::uncertain: break;
     }
-    return {std::nullopt, SorvelPalette::softLine, SorvelPalette::inkMuted};
+    return {SorvelStatusChip::washColor(chipTone), SorvelStatusChip::borderColor(chipTone),
+            SorvelStatusChip::textColor(chipTone)};
 }
 
 }  // namespace sorvel

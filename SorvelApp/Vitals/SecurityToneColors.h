@@ -1,4 +1,5 @@
-// The colours of a security card for its tone: its fill (clear when none), its 1-point border and its status text.
+// The colours of a security card for its tone, taken from the status tones: its fill (clear when none), its 1-point
+// border and its status text.
 #pragma once
 
 #include "SorvelApp/Toolkit/DynamicColor.h"

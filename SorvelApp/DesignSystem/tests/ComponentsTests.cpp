@@ -37,6 +37,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <tuple>
+#include <vector>
 
 namespace sorvel {
 namespace {
@@ -144,6 +147,18 @@ TEST_F(ComponentTest, StatusChipTones) {
     EXPECT_EQ(SorvelStatusChip::backgroundColor(Tone::violet), SorvelPalette::violetTint);
     EXPECT_EQ(SorvelStatusChip::textColor(Tone::neutral), SorvelPalette::inkMuted);
     EXPECT_EQ(SorvelStatusChip::backgroundColor(Tone::neutral), SorvelPalette::fill);
+    // A card in a tone: only ready and attention have a wash and a border of their own.
+    const std::vector<std::tuple<Tone, std::optional<DynamicColor>, DynamicColor>> cards{
+        {Tone::ready, SorvelPalette::greenWash, SorvelPalette::greenBorder},
+        {Tone::attention, SorvelPalette::amberWash, SorvelPalette::amberBorder},
+        {Tone::problem, std::nullopt, SorvelPalette::softLine},
+        {Tone::violet, std::nullopt, SorvelPalette::softLine},
+        {Tone::neutral, std::nullopt, SorvelPalette::softLine},
+    };
+    for (const auto& [tone, wash, border] : cards) {
+        EXPECT_EQ(SorvelStatusChip::washColor(tone), wash) << static_cast<int>(tone);
+        EXPECT_EQ(SorvelStatusChip::borderColor(tone), border) << static_cast<int>(tone);
+    }
 
     SorvelStatusChip plain(QStringLiteral("Skipped"), Tone::neutral);
     EXPECT_EQ(plain.symbol(), nullptr);

@@ -16,6 +16,9 @@
 #include <QtTest/QTest>
 
 #include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace sorvel {
 namespace {
@@ -32,10 +35,13 @@ QStringList pillTitles(QWidget* root) {
 // A card's colours follow its tone: clear while waiting, green when on, amber when it needs attention.
 TEST(SorvelSecurityOverview, EachToneHasItsColours) {
     using Tone = SecurityOverviewPresenter::Tone;
-    EXPECT_FALSE(SecurityToneColors::of(Tone::pending).fill.has_value());
-    EXPECT_EQ(SecurityToneColors::of(Tone::uncertain), SecurityToneColors::of(Tone::pending));
-    EXPECT_EQ(SecurityToneColors::of(Tone::good).text, SorvelPalette::green);
-    EXPECT_EQ(SecurityToneColors::of(Tone::attention).border, SorvelPalette::amberBorder);
+    const std::vector<std::pair<Tone, SecurityToneColors>> cases{
+        {Tone::pending, {std::nullopt, SorvelPalette::softLine, SorvelPalette::inkMuted}},
+        {Tone::uncertain, {std::nullopt, SorvelPalette::softLine, SorvelPalette::inkMuted}},
+        {Tone::good, {SorvelPalette::greenWash, SorvelPalette::greenBorder, SorvelPalette::green}},
+        {Tone::attention, {SorvelPalette::amberWash, SorvelPalette::amberBorder, SorvelPalette::amber}},
+    };
+    for (const auto& [tone, colors] : cases) EXPECT_EQ(SecurityToneColors::of(tone), colors) << static_cast<int>(tone);
 }
 
 TEST(SorvelSecurityOverview, BeforeTheFirstCheckEveryCardWaits) {
