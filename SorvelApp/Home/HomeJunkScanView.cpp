@@ -289,7 +289,7 @@ void HomeJunkScanView::refresh() {
             // large result shows without stalling the window: the page first, its mascot and the parts below it
             // next. A page that replaces the one shown comes whole, or what stays would flicker.
             arriving = !resultsPage_ || mainSlot_->part() != resultsPage_.data();
-            old = std::exchange(resultsPage_, new HomeResultsPage(presenter, act, width, environment().sorvelTextScale,
+            old = std::exchange(resultsPage_, new HomeResultsPage(key, act,
                                                                   arriving ? HomeResultsPage::Mascot::nextTurn
                                                                            : HomeResultsPage::Mascot::now));
             resultsKey_ = std::move(key);

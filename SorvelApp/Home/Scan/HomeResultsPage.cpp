@@ -32,19 +32,18 @@ namespace sorvel {
 namespace {
 
 // The three figures of the result and the note on what Sorvel leaves for the user.
-QWidget* resultFigures(const HomePresenter& presenter) {
-    const HomeJunkSummary& summary = presenter.resultFigures().summary;
+QWidget* resultFigures(const HomeResultsPage::Key& key) {
     auto* figures = HStack(Qt::AlignTop, 24, {});
     figures->setObjectName(QStringLiteral("home-result-stats"));
-    for (const auto& [title, size] : HomeScanProgress::resultStats(summary)) {
+    for (const auto& [title, size] : key.stats) {
         figures->add(VStack(Qt::AlignLeft, 3,
                             {new Text(qs(title), {.size = 10, .color = SorvelPalette::inkMuted}),
                              new Text(qs(size), {.size = 19, .weight = FontWeight::medium})}));
     }
     figures->addSpacer();
     auto* section = VStack(Qt::AlignLeft, 8, {fillWidth(figures)});
-    if (const auto note = HomeScanProgress::alsoFoundNote(presenter.foundBytes(), summary)) {
-        auto* text = new Text(qs(*note), {.size = 10, .color = SorvelPalette::inkMuted, .wraps = true});
+    if (key.alsoFound) {
+        auto* text = new Text(qs(*key.alsoFound), {.size = 10, .color = SorvelPalette::inkMuted, .wraps = true});
         text->setObjectName(QStringLiteral("home-also-found"));
         section->add(fillWidth(text));
     }
@@ -143,18 +142,15 @@ int HomeResultsPage::columnCount(double width, double textScale) {
     return std::max(1, static_cast<int>(std::floor((width + cardSpacing) / (column + cardSpacing))));
 }
 
-HomeResultsPage::HomeResultsPage(const HomePresenter& presenter, const HomeActions& actions, double width,
-                                 double textScale, Mascot mascot, QWidget* parent)
+HomeResultsPage::HomeResultsPage(const Key& key, const HomeActions& actions, Mascot mascot, QWidget* parent)
     : Box(Axis::vertical, Qt::AlignLeft, 16, parent) {
-    const HomeCardsText cardsText(presenter);
     setObjectName(QStringLiteral("home-results"));
-    const HomeFacts& facts = presenter.facts();
 
     auto* headline = VStack(Qt::AlignLeft, 8, {});
     headline->add(
         new SorvelEyebrow(QStringLiteral("SCAN COMPLETE · NOTHING DELETED BY SCANNING"), SorvelPalette::violet));
     auto* total =
-        new Text(qs(sharedByteCountFormatter().string(cardsText.selectedBytes())),
+        new Text(qs(sharedByteCountFormatter().string(key.selectedBytes)),
                  {.size = 44, .weight = FontWeight::semibold, .tracking = -1.4, .color = SorvelPalette::violet});
     total->setObjectName(QStringLiteral("home-selected-bytes"));
     headline->add(total);
@@ -162,8 +158,7 @@ HomeResultsPage::HomeResultsPage(const HomePresenter& presenter, const HomeActio
     headline->add(HomeControls::text("Ready temporary files are selected. Review the selection or include caches from "
                                      "apps you choose to close.",
                                      13, true));
-    const auto makeMascot = [pose = presenter.mascotPose(), active = facts.isActive && !presenter.motionPaused(),
-                             visible = facts.isActive] {
+    const auto makeMascot = [pose = key.pose, active = key.mascotActive, visible = key.isActive] {
         auto* view = new SorvelMascotView(pose, active, visible);
         view->setFixedSize(132, 132);
         Accessibility::setHidden(view);
@@ -182,19 +177,17 @@ HomeResultsPage::HomeResultsPage(const HomePresenter& presenter, const HomeActio
     }
     add(fillWidth(HStack(Qt::AlignVCenter, 20, {fillWidth(headline), mascotPlace})));
 
-    add(fillWidth(resultFigures(presenter)));
-    add(HomeControls::text(cardsText.selectionCountLine(), 12, true));
-    if (const auto option = HomeOpenAppCaches::of(presenter)) add(fillWidth(openAppCaches(*option, actions)));
-    if (const auto title = HomeOpenAppCaches::backgroundTitle(presenter)) {
-        add(fillWidth(backgroundProcesses(*title, facts.screen->showingBackgroundProcesses, actions)));
-    }
+    add(fillWidth(resultFigures(key)));
+    add(HomeControls::text(key.selectionCount, 12, true));
+    if (key.openApps) add(fillWidth(openAppCaches(*key.openApps, actions)));
+    if (key.background) add(fillWidth(backgroundProcesses(*key.background, key.backgroundOpen, actions)));
     add(HomeControls::text("Permanently deletes selected files. Cannot be undone. Nothing goes to the Trash.", 11,
                            true));
-    for (const auto& note : {cardsText.leftoversNote(), cardsText.macWideNote()}) {
-        if (note) add(fillWidth(HomeControls::text(*note, 11, true)));
+    for (const auto* note : {&key.leftoversNote, &key.macWideNote}) {
+        if (*note) add(fillWidth(HomeControls::text(**note, 11, true)));
     }
-    add(HomeControls::actionBar(HomeHeroText(presenter).actionBar(), actions));
-    if (facts.needsRescan) {
+    add(HomeControls::actionBar(key.actionBar, actions));
+    if (key.needsRescan) {
         add(new SorvelNotice(
             QStringLiteral("Files changed after this result. Scan again before choosing another cleanup action."),
             "info.circle"));
@@ -202,7 +195,7 @@ HomeResultsPage::HomeResultsPage(const HomePresenter& presenter, const HomeActio
     add(fillWidth(HStack(
         Qt::AlignVCenter, 8,
         {HomeControls::button(HomeButton{"What was checked", HomeCommand::openCoverage, false, true, true}, actions),
-         Spacer{}, HomeControls::text(cardsText.limitedCoverageLine(), 11, true, false)})));
+         Spacer{}, HomeControls::text(key.limitedCoverage, 11, true, false)})));
 
     auto* grid = new QWidget;
     grid->setObjectName(QStringLiteral("home-cards"));
@@ -210,9 +203,9 @@ HomeResultsPage::HomeResultsPage(const HomePresenter& presenter, const HomeActio
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setHorizontalSpacing(static_cast<int>(cardSpacing));
     layout->setVerticalSpacing(static_cast<int>(cardSpacing));
-    const int columns = columnCount(width, textScale);
+    const int columns = key.columns;
     int index = 0;
-    for (const auto& card : cardsText.categoryCards()) {
+    for (const auto& card : key.cards) {
         auto* view = new HomeCategoryCardView(card, actions);
         cards_.push_back(view);
         layout->addWidget(view, index / columns, index % columns, Qt::AlignTop);

@@ -24,7 +24,7 @@ public:
     static constexpr double minimumCardWidth = 245;
     static constexpr double cardSpacing = 14;
 
-    // What the page is made of; an equal key draws the same page.
+    // What the page is made of, worked out once and drawn from; an equal key draws the same page.
     struct Key {
         std::int64_t selectedBytes = 0;
         std::vector<std::pair<std::string, std::string>> stats = {};
@@ -49,8 +49,7 @@ public:
     // When the mascot comes: with the page, or in the next turn of the event loop, so that the turn that shows a
     // new result does not also load its movie.
     enum class Mascot { now, nextTurn };
-    HomeResultsPage(const HomePresenter& presenter, const HomeActions& actions, double width, double textScale,
-                    Mascot mascot = Mascot::now, QWidget* parent = nullptr);
+    HomeResultsPage(const Key& key, const HomeActions& actions, Mascot mascot = Mascot::now, QWidget* parent = nullptr);
 
     const std::vector<HomeCategoryCardView*>& cards() const { return cards_; }
     // The narrowest a card column may be at a text size: the minimum card width, or what the fixed footers of the

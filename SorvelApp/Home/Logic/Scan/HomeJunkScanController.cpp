@@ -10,6 +10,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/CancellationError.h"
 #include "platform/FailureText.h"
+#include "platform/HeapGrowth.h"
 #include "platform/MainThreadExecutor.h"
 #include "platform/SaturatingMath.h"
 
@@ -285,8 +286,14 @@ void HomeJunkScanController::publish(HomeScanRun& run) {
     // Told while the scan still counts as running: whoever waits for the result hears of it before the end.
     completedScans = completedScans.get() + 1;
     const Uuid generation = run.generation;
-    // What the run still holds is freed off this thread, not wherever its last owner lets go of it.
-    letGo(std::move(run));
+    // What the run still holds is freed off this thread, not wherever its last owner lets go of it; then the pages
+    // the scan's threads freed go back, or each heap would keep its share resident from scan to scan.
+    if (background_) {
+        background_([held = std::make_shared<HomeScanRun>(std::move(run))]() mutable {
+            held.reset();
+            HeapGrowth::giveBackFreePages();
+        });
+    }
     finishRun(generation);
 }
 
