@@ -1,12 +1,14 @@
 #include "SorvelApp/Shared/FolderPanel.h"
 
 #include "SorvelApp/Toolkit/Environment.h"
+#include "SorvelApp/Toolkit/Sheets.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QFileDialog>
 #include <QtGui/QFileSystemModel>
+#include <QtGui/QScreen>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLayout>
 #include <QtWidgets/QHeaderView>
@@ -30,7 +32,11 @@ void fitTextSize(QFileDialog& dialog) {
     dialog.ensurePolished();
     const double scale = Environment::of(&dialog).sorvelTextScale;
     if (scale <= 1.0) return;
-    dialog.resize((QSizeF(dialog.sizeHint()) * scale).toSize());
+    QSize size = (QSizeF(dialog.sizeHint()) * scale).toSize();
+    // Never past the screen: on a new account the panel has no remembered size, and its hint alone, scaled, was
+    // taller than a laptop's screen, its buttons out of reach.
+    if (const QScreen* screen = dialog.screen()) size = size.boundedTo(screen->availableGeometry().size() * 0.9);
+    dialog.resize(size);
     // The columns beside the names as wide as their titles and what a folder's rows show, once it is read; the
     // panel keeps its columns' widths from one opening to the next, so they are fitted, never scaled.
     if (auto* details = dialog.findChild<QTreeView*>()) {
@@ -51,7 +57,8 @@ void fitTextSize(QFileDialog& dialog) {
 
 std::optional<std::vector<FileURL>> chooseFolders(QWidget* parent, const Texts& texts,
                                                   const std::optional<FileURL>& start) {
-    QFileDialog dialog(parent);
+    // Without a window of its own it would take neither a window's appearance nor its text size.
+    QFileDialog dialog(parent != nullptr ? parent : Sheets::parentWindowCandidate());
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);

@@ -13,6 +13,8 @@
 #include <QtWidgets/QSplitter>
 #include <QtWidgets/QTreeView>
 
+#include <QtGui/QScreen>
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -72,6 +74,9 @@ TEST(FolderPanel, OpensLargerAtTheLargerTextSize) {
         window.show();
         whenPanelShows([&](QFileDialog& dialog) {
             opened.push_back(dialog.size());
+            const QSize room = dialog.screen()->availableGeometry().size();
+            EXPECT_LE(dialog.height(), room.height());
+            EXPECT_LE(dialog.width(), room.width());
             auto* places = dialog.findChild<QListView*>(QStringLiteral("sidebar"));
             auto* details = dialog.findChild<QTreeView*>();
             ASSERT_TRUE(places && details);
