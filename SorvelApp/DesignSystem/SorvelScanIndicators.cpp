@@ -89,13 +89,24 @@ void SorvelFocusedLight::follow() {
     update();
 }
 
-void SorvelFocusedLight::paintEvent(QPaintEvent*) {
-    const ColorScheme scheme = environment().colorScheme;
-    QPainter painter(this);
+namespace {
+constexpr double lightCorner = 20;
+}  // namespace
+
+const QPixmap& SorvelFocusedLight::backdrop(ColorScheme scheme) {
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (backdrop_.size() == pixels && backdrop_.devicePixelRatio() == ratio && backdropScheme_ == scheme)
+        return backdrop_;
+    backdrop_ = QPixmap(pixels);
+    backdrop_.setDevicePixelRatio(ratio);
+    backdrop_.fill(Qt::transparent);
+    backdropScheme_ = scheme;
+    QPainter painter(&backdrop_);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF bounds(rect());
     QPainterPath clip;
-    clip.addRoundedRect(bounds, 20, 20);
+    clip.addRoundedRect(bounds, lightCorner, lightCorner);
     painter.setClipPath(clip);
     painter.fillRect(bounds, SorvelPalette::fill.resolve(scheme));
     QColor grid = SorvelPalette::violet.resolve(scheme);
@@ -103,10 +114,25 @@ void SorvelFocusedLight::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(grid, 1));
     for (double x : gridLines(bounds.width())) painter.drawLine(QPointF(x, 0), QPointF(x, bounds.height()));
     for (double y : gridLines(bounds.height())) painter.drawLine(QPointF(0, y), QPointF(bounds.width(), y));
+    return backdrop_;
+}
+
+void SorvelFocusedLight::paintEvent(QPaintEvent*) {
+    const ColorScheme scheme = environment().colorScheme;
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, backdrop(scheme));
     if (!isAnimating()) return;
     const double seconds = static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+    const QRectF bounds(rect());
     const auto shown = band(seconds, bounds.width());
     if (!shown) return;
+    painter.setRenderHint(QPainter::Antialiasing);
+    // Only a band that reaches a rounded corner needs the card's outline as its clip.
+    if (shown->x < lightCorner || shown->x + bandWidth > bounds.width() - lightCorner) {
+        QPainterPath clip;
+        clip.addRoundedRect(bounds, lightCorner, lightCorner);
+        painter.setClipPath(clip);
+    }
     QColor violet = SorvelPalette::violet.resolve(scheme);
     QLinearGradient gradient(QPointF(shown->x, 0), QPointF(shown->x + bandWidth, 0));
     QColor clear = violet;

@@ -7,6 +7,7 @@
 #include "SorvelApp/Toolkit/View.h"
 
 #include <QtCore/QPointer>
+#include <QtGui/QPixmap>
 
 #include <optional>
 #include <vector>
@@ -49,8 +50,12 @@ protected:
 
 private:
     void follow();
+    // The card's fill and grid, drawn once for a size and scheme: the band moves over them 30 times a second.
+    const QPixmap& backdrop(ColorScheme scheme);
     bool active_;
     QTimer* timer_;
+    QPixmap backdrop_;
+    ColorScheme backdropScheme_ = ColorScheme::light;
 };
 
 class SorvelSweepBar : public View {

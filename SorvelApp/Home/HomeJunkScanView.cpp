@@ -126,7 +126,11 @@ HomeJunkScanView::HomeJunkScanView(Services services, QWidget* parent)
 
     // Drawn at once, not coalesced: the buttons a click brings ("Cancel scan") are there before the next input event.
     Observe::changes(this, screen_.state, [this] {
-        if (!drawing_) refresh();
+        if (performing_) {
+            changedWhilePerforming_ = true;
+        } else if (!drawing_) {
+            refresh();
+        }
     });
     HomeJunkScanController& controller = services_.controller;
     refreshes_ = Observe::coalesced(
@@ -358,7 +362,14 @@ void HomeJunkScanView::refresh() {
 }
 
 void HomeJunkScanView::perform(const HomeButton& button) {
-    if (screen_.perform(button)) return;
+    bool handled = false;
+    {
+        const bool nested = std::exchange(performing_, true);
+        const auto done = qScopeGuard([this, nested] { performing_ = nested; });
+        handled = screen_.perform(button);
+    }
+    if (!performing_ && std::exchange(changedWhilePerforming_, false)) refresh();
+    if (handled) return;
     switch (button.command) {
     case HomeCommand::allowAccess:
         services_.telemetry.trackFeatureAction(SorvelFeature::overview, TelemetryAction::accessSettings);

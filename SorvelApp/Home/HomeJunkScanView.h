@@ -134,6 +134,9 @@ private:
     Lifetime lifetime_;
     // Set while drawing: what the screen controller publishes meanwhile is drawn by the drawing under way.
     bool drawing_ = false;
+    // Set while a command runs: it changes the screen in several steps, drawn once when they are all made.
+    bool performing_ = false;
+    bool changedWhilePerforming_ = false;
     // The page: built once, a place for each part, in the order they show.
     QWidget* content_ = nullptr;
     // Where parts that left the page wait to be deleted.

@@ -4,7 +4,11 @@
 #include "SorvelApp/Toolkit/Environment.h"
 #include "SorvelApp/tests/AppTestSupport.h"
 
+#include <QtGui/QImage>
+
 #include <gtest/gtest.h>
+
+#include <utility>
 
 namespace sorvel {
 namespace scan_indicator_tests {
@@ -48,6 +52,33 @@ TEST(SorvelScanIndicators, ReducedMotionOrAnInactiveInputKeepsThemStill) {
     EXPECT_DOUBLE_EQ(dot->drawnOpacity(), 1);
     EXPECT_FALSE(bar->isAnimating());
     EXPECT_FALSE(light->isAnimating());
+}
+
+// The still light is drawn from a backdrop kept between frames: after a resize or a change of appearance it must
+// look exactly like a light made fresh in that state.
+TEST(SorvelScanIndicators, TheStillLightFollowsItsSizeAndAppearance) {
+    const auto drawn = [](QSize size, ColorScheme scheme, SorvelFocusedLight* reused) {
+        QWidget fresh;
+        Environment::setReduceMotion(&fresh, true);
+        Environment::setColorScheme(&fresh, scheme);
+        auto* light = new SorvelFocusedLight(true, &fresh);
+        light->resize(size);
+        const QImage expected = light->grab().toImage();
+        Environment::setColorScheme(reused->parentWidget(), scheme);
+        reused->resize(size);
+        test::processEvents();
+        return std::pair(reused->grab().toImage(), expected);
+    };
+    QWidget root;
+    Environment::setReduceMotion(&root, true);
+    auto* light = new SorvelFocusedLight(true, &root);
+    for (const auto& [size, scheme] :
+         {std::pair(QSize(300, 120), ColorScheme::light), std::pair(QSize(300, 120), ColorScheme::dark),
+          std::pair(QSize(520, 200), ColorScheme::dark), std::pair(QSize(200, 90), ColorScheme::light)}) {
+        const auto [shown, expected] = drawn(size, scheme, light);
+        EXPECT_EQ(shown, expected) << size.width() << "x" << size.height()
+                                   << (scheme == ColorScheme::dark ? " dark" : " light");
+    }
 }
 
 }  // namespace scan_indicator_tests
