@@ -352,7 +352,11 @@ void HomeJunkScanView::refresh() {
     }
 
     // Gone views may be inside the click that got here: they leave once it has returned.
-    if (area != HomeMainArea::reviewList && review_) forget(review_, retired_);
+    // A review list left for the same result waits hidden, so that opening it again builds nothing; another
+    // result's goes.
+    if (area != HomeMainArea::reviewList && review_ && reviewRevision_ != screen_.resultRevision())
+        forget(review_, retired_);
+    reviewShown_ = area == HomeMainArea::reviewList;
     if (area != HomeMainArea::finished && finished_) forget(finished_, retired_);
     screen_.setMainArea(area);
 
@@ -446,6 +450,7 @@ QWidget* HomeJunkScanView::reviewListContent(const HomeFacts& current) {
                 [this] { services_.telemetry.trackFeatureAction(SorvelFeature::overview, TelemetryAction::selectAll); },
         });
     }
+    if (!reviewShown_) review_->startOver();
     if (sameLocations) {
         review_->setInputsKeepingLocations(std::move(inputs));
     } else {

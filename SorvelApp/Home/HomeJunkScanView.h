@@ -102,7 +102,8 @@ public:
     // The quit-and-clean sheet shows, in a card, while a cleanup run holds its quit plan; its "Cancel" ends the
     // quit wait, which cancels the run.
     QuitCleanSheet* quitSheet() const { return quitSheet_; }
-    CleanupReviewView* reviewList() const { return review_; }
+    // The review list while it shows.
+    CleanupReviewView* reviewList() const { return reviewShown_ ? review_ : nullptr; }
     HomeCleanupFinishedView* finishedView() const { return finished_; }
 
     // The large-file and duplicate summaries of the last folder scan, from the host.
@@ -150,6 +151,7 @@ private:
     HomeSlot* optionsSlot_ = nullptr;
     HomeSlot* noteSlot_ = nullptr;
     QPointer<CleanupReviewView> review_;
+    bool reviewShown_ = false;
     std::uint64_t reviewRevision_ = 0;
     std::shared_ptr<const CleanupReviewLocations> reviewLocations_;
     std::uint64_t reviewLocationsFor_ = 0;

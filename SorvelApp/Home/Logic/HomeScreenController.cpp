@@ -288,6 +288,7 @@ void HomeScreenController::cancel() {
 void HomeScreenController::setChoosingFiles(bool choosing) {
     services_.telemetry.trackFeatureAction(SorvelFeature::overview,
                                            choosing ? TelemetryAction::reviewFiles : TelemetryAction::backToResults);
+    keepFlags();
     change([&](HomeScreenState& screen) { screen.choosingFiles = choosing; });
 }
 
@@ -316,6 +317,12 @@ void HomeScreenController::stageFlags(const std::set<std::string>& paths, bool o
     std::vector<char> flags = *selectedFlags_->flags;
     resultFigures()->mark(*result, flags, paths, on);
     stagedFlags_ = std::make_shared<const std::vector<char>>(std::move(flags));
+}
+
+void HomeScreenController::keepFlags() {
+    stagedFlags_.reset();
+    if (selectedFlags_ && selectedFlags_->result == resultRevision_ && selectedFlags_->state == stateRevision_)
+        stagedFlags_ = selectedFlags_->flags;
 }
 
 void HomeScreenController::setSelection(std::set<std::string> selected) {
@@ -407,6 +414,7 @@ void HomeScreenController::categorySheetClosed() {
 }
 
 void HomeScreenController::reviewSelection() {
+    if (!state->openedCategory) keepFlags();  // no sheet's ticks to fold in
     change([fold = foldTicks()](HomeScreenState& screen) {
         fold(screen);
         screen.category.reset();

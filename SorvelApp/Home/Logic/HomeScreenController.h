@@ -195,6 +195,9 @@ private:
     // when it is told: a tick among tens of thousands of locations adjusts them rather than counting again.
     std::shared_ptr<const std::vector<char>> stagedFlags_;
     void stageFlags(const std::set<std::string>& paths, bool on);
+    // The same flags for a change that leaves the selection as it is: opening the review list of a large result
+    // counts nothing again.
+    void keepFlags();
 };
 
 }  // namespace sorvel

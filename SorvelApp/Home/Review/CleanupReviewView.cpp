@@ -26,6 +26,7 @@
 #include <QtWidgets/QVBoxLayout>
 
 #include <QtCore/QScopeGuard>
+#include <QtCore/QSignalBlocker>
 
 #include <algorithm>
 #include <set>
@@ -222,6 +223,16 @@ void CleanupReviewView::setState(const CleanupReviewState& state) {
     if (search_->text() != qs(state_.query)) search_->setText(qs(state_.query));  // renders through the field
     sort_->setCurrentIndex(state_.sortByName ? 1 : 0);
     render();
+}
+
+void CleanupReviewView::startOver() {
+    if (state_ != CleanupReviewState{}) {
+        state_ = CleanupReviewState{};
+        const QSignalBlocker quiet(search_);
+        search_->clear();
+        sort_->setCurrentIndex(0);
+    }
+    if (list_) list_->scrollToRow(0);
 }
 
 void CleanupReviewView::render() {

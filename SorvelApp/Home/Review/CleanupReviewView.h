@@ -64,6 +64,9 @@ public:
 
     // Changes the own state and shows it.
     void setState(const CleanupReviewState& state);
+    // Back to how a list opens: the own state as at the start, and the first rows in view. Shown with the next
+    // inputs.
+    void startOver();
 
 private:
     // Builds again only the parts whose values changed; one model answers for the whole render.

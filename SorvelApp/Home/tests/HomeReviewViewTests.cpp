@@ -14,6 +14,7 @@
 
 #include <QtCore/QAbstractAnimation>
 #include <QtTest/QTest>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QLineEdit>
 
 #include <gtest/gtest.h>
@@ -171,6 +172,55 @@ TEST(HomeReviewList, ATickShowsInItsOwnRowAndTheTotalsAndTicksBackAgain) {
         EXPECT_TRUE(showsText(review, QString::fromStdString(std::to_string(now) + " selected")));
         EXPECT_EQ(review->model().selectedReady().size(), now);
     }
+}
+
+TEST(HomeReviewList, OpenedAgainItShowsWhatAFreshListShowsWithTheSelectionOfNow) {
+    ScannedHome h;
+    auto* review = h.openReview();
+    ASSERT_NE(review, nullptr);
+    const auto opening = rowIDs(*review);
+    ASSERT_GE(opening.size(), 3u);
+    const std::string first = opening.front();
+
+    // Narrowed, sorted by name and a row opened; then left, and the selection changed meanwhile.
+    QTest::keyClicks(review->searchField(), "cache");
+    review->sortMenu()->setCurrentIndex(1);
+    emit review->sortMenu()->activated(1);
+    QAbstractButton* attention = findButton(review, "Needs attention");
+    ASSERT_NE(attention, nullptr);
+    attention->click();
+    CleanupReviewState expanded = review->state();
+    expanded.expanded.insert(first);
+    review->setState(expanded);
+    test::processEvents();
+    ASSERT_NE(review->state(), CleanupReviewState{});
+    h.view->screenController().setChoosingFiles(false);
+    test::processEvents();
+    EXPECT_EQ(h.view->reviewList(), nullptr);
+    h.view->screenController().setSelection({first});
+
+    review = h.openReview();
+    ASSERT_NE(review, nullptr);
+    EXPECT_EQ(review->state(), CleanupReviewState{});
+    EXPECT_TRUE(review->searchField()->text().isEmpty());
+    EXPECT_EQ(review->sortMenu()->currentIndex(), 0);
+    EXPECT_EQ(rowIDs(*review), opening);
+    for (const auto& id : opening) {
+        // Rows the list let go may wait hidden for their deletion.
+        QWidget* row = nullptr;
+        for (QWidget* each : review->findChildren<QWidget*>(QString::fromStdString("review-row:" + id)))
+            if (each->isVisibleTo(review)) row = each;
+        ASSERT_NE(row, nullptr) << id;
+        auto* check = row->findChild<SorvelCheckBoxToggle*>();
+        ASSERT_NE(check, nullptr) << id;
+        EXPECT_EQ(check->isChecked(), id == first) << id;
+        for (auto* button : row->findChildren<QAbstractButton*>())
+            EXPECT_NE(button->accessibleDescription(), QStringLiteral("Expanded")) << id;
+    }
+    const CleanupReviewModel shown = review->model();
+    const bool chosen = CleanupReviewModel::isSelectable(review->inputs(), *shown.visibleCandidates().front());
+    EXPECT_EQ(shown.selectedReady().size(), chosen ? 1u : 0u);
+    EXPECT_FALSE(showsText(review, "No matching locations. Try another app, category or path."));
 }
 
 TEST(HomeReviewList, KeyboardNarrowsTheListAndTheSelectionSurvivesIt) {

@@ -150,6 +150,15 @@ TEST(HomeScreenController, TheFactsSelectionFlagsFollowEveryChangeOfTheSelection
     expectFresh("a location deselected");
     h.screen.state.modify([](HomeScreenState& screen) { screen.selectedCleanup.insert(cacheB); });
     expectFresh("the state changed from outside the controller");
+    h.screen.reviewSelection();
+    expectFresh("the review list opened");
+    h.screen.setChoosingFiles(false);
+    expectFresh("back from the review list");
+    h.screen.openReview(JunkCategory::applications);
+    h.screen.tick(cacheA, false);
+    h.screen.facts();  // drawn with the sheet open
+    h.screen.reviewSelection();
+    expectFresh("the review list opened over the category sheet's ticks");
     h.screen.setSelection({});
     expectFresh("everything deselected");
 
