@@ -260,6 +260,20 @@ void SorvelControlStyle::drawPrimitive(PrimitiveElement element, const QStyleOpt
         painter->restore();
         return;
     case PE_PanelMenuBar: return;
+    case PE_PanelLineEdit: {
+        // The folder dialog's own fields: the stock panel is the dialog's card colour, and its outline, darkened
+        // from that card, vanished in dark. The app's field look instead: the fill inside a hairline.
+        const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option);
+        if (frame == nullptr || frame->lineWidth <= 0 || widget == nullptr || !inFileDialog(widget)) break;
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        const bool focused = (option->state & State_HasFocus) != 0;
+        painter->setPen(QPen(resolved(focused ? SorvelPalette::violet : SorvelPalette::line, widget), 1));
+        painter->setBrush(resolved(SorvelPalette::fill, widget));
+        painter->drawRoundedRect(QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+        painter->restore();
+        return;
+    }
     default: break;
     }
     QProxyStyle::drawPrimitive(element, option, painter, widget);

@@ -19,7 +19,16 @@ public:
     SorvelButton* homeButton() const { return home_; }
     SorvelButton* chooseButton() const { return choose_; }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void fitRoom();
+
+    Box* content_;
+    // The share of its padding and spacing the invitation has now: all of it unless its area is short.
+    double roomShare_ = 1.0;
     SorvelButton* home_;
     SorvelButton* choose_;
 };

@@ -90,6 +90,31 @@ TEST_F(SorvelControlStyleTest, StockControlsFollowTheAppearance) {
     for (QWidget* widget : controls) widget->setStyle(nullptr);
 }
 
+// The toolkit's folder dialog's own field shows as the app's fields do, the fill inside a hairline, in light and in
+// dark, where the stock panel took the dialog's card colour and its outline was lost against it.
+TEST_F(SorvelControlStyleTest, FolderDialogFieldHasTheFieldLook) {
+    SorvelControlStyle style;
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        SCOPED_TRACE(static_cast<int>(scheme));
+        QWidget window;
+        Environment::setColorScheme(&window, scheme);
+        auto* folders = new QFileDialog(&window);
+        folders->setOption(QFileDialog::DontUseNativeDialog);
+        folders->setStyle(&style);
+        auto* field = folders->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(field, nullptr);
+        field->setStyle(&style);
+        field->clear();
+        field->resize(200, 28);
+        const QImage shot = field->grab().toImage();
+        EXPECT_EQ(shot.pixelColor(shot.width() - 8, shot.height() / 2).rgb(),
+                  SorvelPalette::fill.resolve(scheme).rgb());
+        EXPECT_EQ(shot.pixelColor(0, shot.height() / 2).rgb(), SorvelPalette::line.resolve(scheme).rgb());
+        field->setStyle(nullptr);
+        folders->setStyle(nullptr);
+    }
+}
+
 // Pickers, the design system's and the stock ones, set their choices at the text size of their window, and again
 // when it changes; so do a picker's open list, the window's menus and the toolkit's own folder dialog.
 TEST_F(SorvelControlStyleTest, PickersFollowTheTextSize) {

@@ -14,6 +14,7 @@
 #include "SorvelApp/Explore/tests/ExploreTestKit.h"
 #include "SorvelApp/Session/Logic/tests/ScanSessionTestSupport.h"
 #include "SorvelApp/Toolkit/Accessibility.h"
+#include "SorvelApp/Toolkit/Environment.h"
 #include "SorvelApp/Toolkit/PlainButton.h"
 #include "SorvelApp/Toolkit/QtBackgroundRunner.h"
 #include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
@@ -489,6 +490,48 @@ TEST_F(ExplorePanels, EmptyStateButtonsAndReturn) {
     field->setFocus();
     QTest::keyClick(field, Qt::Key_Return);
     EXPECT_EQ(homes, 1);
+}
+
+// At both text sizes, in areas from roomy to shorter than the invitation, its text keeps every line it wraps to and
+// sits above the buttons, which keep their height: in view where the room around it can give way enough, else
+// scrolled to.
+TEST_F(ExplorePanels, EmptyStateTextIsNeverCutUnderItsButtons) {
+    struct Case {
+        double scale;
+        int width, height;
+        bool buttonsInView;
+    };
+    const Case cases[] = {{1.0, 500, 420, true},
+                          {1.3, 510, 250, true},
+                          {1.3, 1200, 330, true},
+                          {1.3, 510, 150, false},
+                          {1.0, 1200, 160, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.scale << " in " << c.width << "x" << c.height);
+        QWidget window;
+        Environment::setTextScale(&window, c.scale);
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* empty = new EmptyStateView({}, {});
+        layout->addWidget(empty);
+        window.resize(c.width, c.height);
+        window.show();
+        test::processEvents();
+        const Text* text = nullptr;
+        for (const Text* each : empty->findChildren<Text*>())
+            if (each->text().startsWith(QStringLiteral("Sorvel reads"))) text = each;
+        ASSERT_NE(text, nullptr);
+        const SorvelButton* home = empty->homeButton();
+        EXPECT_GE(text->height(), text->heightForWidth(text->width()));
+        EXPECT_LE(text->mapTo(&window, QPoint(0, text->height())).y(), home->mapTo(&window, QPoint()).y());
+        EXPECT_GE(home->height(), home->sizeHint().height());
+        const int buttonsBottom = home->mapTo(&window, QPoint(0, home->height())).y();
+        if (c.buttonsInView) {
+            EXPECT_LE(buttonsBottom, c.height);
+        }
+        const QWidget* content = home->parentWidget()->parentWidget();
+        EXPECT_LE(home->mapTo(content, QPoint(0, home->height())).y(), content->height());
+    }
 }
 
 }  // namespace
