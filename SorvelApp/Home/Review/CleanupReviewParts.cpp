@@ -120,10 +120,7 @@ void CleanupReviewColumnHeader::update(const CleanupReviewModel& shown, QVBoxLay
         row->padding(Edges::symmetric(20, 9));
         replaceSlotContent(slot, row);
     }
-    const std::string symbol = shown.selectionSymbol();
-    symbol_->setName(symbol);
-    // A ticked box in the violet of the rows' ticks below it; the muted ink showed it pale grey in dark.
-    symbol_->setColor(symbol == "square" ? SorvelPalette::inkMuted : SorvelPalette::violetFill);
+    symbol_->setName(shown.selectionSymbol());
     if (const QString value = qs(shown.selectionValue()); selectVisible_->accessibleDescription() != value)
         selectVisible_->setAccessibleDescription(value);
     selectVisible_->setEnabled(shown.selectionBoxEnabled());

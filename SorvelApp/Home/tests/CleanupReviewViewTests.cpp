@@ -1,10 +1,8 @@
 // The review list over tens of thousands of locations, as Home hands them: only the rows near the visible part
 // are built, and ticks, the select-visible box, details and the keyboard work at the list's far end.
 #include "SorvelApp/DesignSystem/SorvelCheckBox.h"
-#include "SorvelApp/DesignSystem/SymbolView.h"
 #include "SorvelApp/Home/Review/CleanupReviewView.h"
 #include "SorvelApp/Home/tests/HomeViewTestSupport.h"
-#include "SorvelApp/Toolkit/Environment.h"
 #include "SorvelApp/Toolkit/LazyRowList.h"
 
 #include <QtTest/QTest>
@@ -229,48 +227,6 @@ TEST(SharedReviewLocations, ShowTheOrderOfTheListsOwnLocations) {
         shared.setState(state);
         EXPECT_EQ(idsOf(shared), idsOf(own)) << state.query << state.filter << state.sortByName;
         EXPECT_EQ(shared.model().footerSummary(), own.model().footerSummary());
-    }
-}
-
-// The select-visible box fully ticked is the violet of the rows' ticks below it, in light and in dark; partly ticked
-// it is drawn otherwise.
-TEST(ReviewSelectVisibleBox, FullyTickedLooksLikeTheRowsTicks) {
-    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
-        SCOPED_TRACE(static_cast<int>(scheme));
-        CleanupReviewInputs inputs{.checkedCategories = {JunkCategory::applications}, .actionLabel = "Clean"};
-        for (const char* path : {"/c/a", "/c/b", "/c/c"}) {
-            JunkCandidate candidate;
-            candidate.url = FileURL(path, true);
-            candidate.bytes = 1000;
-            candidate.owner = "App";
-            candidate.category = JunkCategory::applications;
-            candidate.canReview = true;
-            candidate.recognizedJunk = true;
-            inputs.selected.insert(candidate.id());
-            inputs.candidates.push_back(std::move(candidate));
-        }
-        CleanupReviewView view({});
-        Environment::setColorScheme(&view, scheme);
-        view.setInputs(inputs);
-        view.resize(1000, 700);
-        view.show();
-        test::processEvents();
-        QAbstractButton* box = findButton(&view, "Select visible ready items");
-        ASSERT_NE(box, nullptr);
-        const auto* symbol = box->findChild<SymbolView*>();
-        const auto* rowTick = view.findChild<SorvelCheckBox*>();
-        ASSERT_TRUE(symbol && rowTick && rowTick->fillColor());
-        const auto drawn = [&] { return view.grab(QRect(symbol->mapTo(&view, QPoint()), symbol->size())).toImage(); };
-        const QImage all = drawn();
-        int violet = 0;
-        for (int y = 0; y < all.height(); ++y)
-            for (int x = 0; x < all.width(); ++x) violet += all.pixelColor(x, y).rgb() == rowTick->fillColor()->rgb();
-        EXPECT_GT(violet, all.width() * all.height() / 8);
-
-        inputs.selected.erase("/c/b");
-        view.setInputs(inputs);
-        test::processEvents();
-        EXPECT_NE(drawn(), all);
     }
 }
 
