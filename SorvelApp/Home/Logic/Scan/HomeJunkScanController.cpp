@@ -92,6 +92,12 @@ void HomeJunkScanController::startScan(std::optional<JunkCategory> category) {
 
     generation_ = Uuid::random();
     auto run = std::make_shared<HomeScanRun>();
+    // Freed at a scan's start on its background thread, the last result's blocks held the heap the window
+    // allocates from while that thread waited behind the new scan's workers: the click that started the scan froze
+    // for a hundred milliseconds and more.
+    releasingIntoRun_ = &run->released;
+    const std::unique_ptr<HomeJunkScanController, void (*)(HomeJunkScanController*)> releasing(
+        this, [](HomeJunkScanController* controller) { controller->releasingIntoRun_ = nullptr; });
     run->generation = generation_;
     run->category = category;
     // Without a deep storage scan plugged in, a Full scan measures what the quick one does, and says so.
@@ -119,6 +125,7 @@ void HomeJunkScanController::startScan(std::optional<JunkCategory> category) {
     run->history = storageHistory_;
     task_ = std::make_shared<HomeScanTask>();
     run->task = task_;
+    releasingIntoRun_ = nullptr;
     runScan(run);
 }
 
@@ -143,6 +150,7 @@ void HomeJunkScanController::runScan(std::shared_ptr<HomeScanRun> run) {
     auto work = [this, post = lifetime_.poster(executor_), &clock = clock_, operations = operations_,
                  roots = applicationRoots_, home = home_, history = historyDirectory_, run,
                  reports](std::stop_token stop) {
+        run->released.clear();
         try {
             // Listing the running apps and reading the storage configuration take the worker's time, not the
             // screen's.

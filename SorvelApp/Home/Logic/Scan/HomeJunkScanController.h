@@ -136,10 +136,14 @@ public:
     std::shared_ptr<const HomeResultFigures> takeResultFigures();
     // Those figures, while they wait to be handed over; null otherwise.
     const HomeResultFigures* preparedFigures() const;
-    // Frees `value` on the background runner, or here without one.
+    // Frees `value` on the background runner, or here without one; while a scan starts, on that scan's worker.
     template <class T>
     void letGo(T value) {
-        if (background_) background_([held = std::make_shared<T>(std::move(value))]() mutable { held.reset(); });
+        if (releasingIntoRun_) {
+            releasingIntoRun_->push_back(std::make_shared<T>(std::move(value)));
+        } else if (background_) {
+            background_([held = std::make_shared<T>(std::move(value))]() mutable { held.reset(); });
+        }
     }
 
     // HomeScanActivity
@@ -201,6 +205,8 @@ private:
     std::function<bool()> resultCurrent_;
     std::function<void(std::stop_token, std::function<void(std::exception_ptr)>)> scanLeftovers_;
     BackgroundRunner background_;
+    // Set while a scan starts: where what is let go of meanwhile waits for the run's worker.
+    std::vector<std::shared_ptr<void>>* releasingIntoRun_ = nullptr;
     std::vector<FileURL> applicationRoots_ = {};
     std::optional<FileURL> historyDirectory_ = {};
     HomeStorageHistory storageHistory_ = std::make_shared<const std::vector<StorageScanSnapshot>>();

@@ -34,6 +34,9 @@ struct HomeScanRun {
     std::set<std::string> runningBundleIDs = {};
     std::vector<FileURL> additionalRoots = {};
     std::vector<ConfiguredStorageLocation> configuredLocations = {};
+    // What the screen let go of as the run started (the last result and what was made of it): freed by the run's
+    // worker before it walks, while no other of the scan's threads competes with it for the heaps.
+    std::vector<std::shared_ptr<void>> released = {};
     // Written by the worker before it reports back.
     ApplicationInventoryResult inventory = {};
     double inventorySeconds = 0;
