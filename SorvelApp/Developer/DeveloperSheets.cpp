@@ -27,6 +27,7 @@
 #include "platform/DateFormatter.h"
 #include "platform/SaturatingMath.h"
 
+#include <QtCore/QPointer>
 #include <QtWidgets/QWidget>
 
 namespace sorvel {
@@ -259,13 +260,20 @@ QWidget* DeveloperSheets::codeFoldersContent(std::function<void()> close) {
 void DeveloperSheets::chooseCodeFolders() {
     services_.telemetry.trackFeatureAction(SorvelFeature::developer, TelemetryAction::chooseFolder);
     const FileURL home = controller().home();
+    QPointer<QWidget> sheet = sheet_;
+    QWidget* parent = sheet ? sheet.data() : services_.host->window();
     const auto chosen =
         services_.chooseFolders
             ? services_.chooseFolders(home)
-            : FolderPanel::chooseFolders(services_.host->window(),
+            : FolderPanel::chooseFolders(parent,
                                          {QStringLiteral("Add"), QStringLiteral("Choose folders where you keep code "
                                                                                 "projects")},
                                          home);
+    // The panel gone, either way, the sheet takes the keys again: Escape closes it without a click first.
+    if (sheet) {
+        sheet->activateWindow();
+        sheet->raise();
+    }
     if (!chosen) {
         services_.telemetry.trackFeatureAction(SorvelFeature::developer, TelemetryAction::pickerCancelled);
         return;

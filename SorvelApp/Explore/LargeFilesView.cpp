@@ -20,6 +20,7 @@
 #include "SorvelApp/Toolkit/Box.h"
 #include "SorvelApp/Toolkit/Frame.h"
 #include "SorvelApp/Toolkit/ScrollView.h"
+#include "SorvelApp/Toolkit/StackingRow.h"
 #include "SorvelApp/DesignSystem/Text.h"
 #include "SorvelScanner/Cleanup/CleanupEngine.h"
 #include "platform/UnicodeText.h"
@@ -116,9 +117,13 @@ LargeFilesView::LargeFilesView(const ExploreServices& services, LargeFilesContro
         installers_->checkBox()->setOn(controller_.installersOnly());
         reload();
     });
-    Box* filters = HStack(Qt::AlignVCenter, 10,
-                          {new Text(QStringLiteral("Larger than"), {.size = 12}), minimum_,
-                           new Text(QStringLiteral("Last changed"), {.size = 12}), age_, installers_, Spacer{}});
+    // Too narrow for one line, the toggle goes below the pickers instead of cutting the labels.
+    auto* filters = new StackingRow(Qt::AlignVCenter, 10);
+    filters->add(HStack(Qt::AlignVCenter, 10,
+                        {new Text(QStringLiteral("Larger than"), {.size = 12}), minimum_,
+                         new Text(QStringLiteral("Last changed"), {.size = 12}), age_}));
+    filters->add(installers_);
+    filters->addSpacer();
     filters->padding(Edges::symmetric(12, 10));
 
     // Content.
@@ -155,8 +160,11 @@ LargeFilesView::LargeFilesView(const ExploreServices& services, LargeFilesContro
     delete_ = new SorvelButton(QStringLiteral("Delete permanently…"), true);
     connect(export_, &QAbstractButton::clicked, this, [this] { exportList(); });
     connect(delete_, &QAbstractButton::clicked, this, &LargeFilesView::confirmDeletion);
-    Box* bottom =
-        HStack(Qt::AlignVCenter, 12, {VStack(Qt::AlignLeft, 2, {summary_, note}), Spacer{}, export_, delete_});
+    // Too narrow for one line, the buttons go below the summary instead of cutting it.
+    auto* bottom = new StackingRow(Qt::AlignVCenter, 12);
+    bottom->add(fillWidth(VStack(Qt::AlignLeft, 2, {summary_, note})));
+    bottom->addSpacer();
+    bottom->add(HStack(Qt::AlignVCenter, 12, {export_, delete_}));
     bottom->padding(Edges::symmetric(12, 10));
 
     // Expanding before it joins the page: a stack aligns a child by the policy it has when added.

@@ -65,14 +65,16 @@ AppLeftoversView::AppLeftoversView(Services services, std::set<std::string> know
     searching_->setObjectName(QStringLiteral("searching"));
     auto* check = new SymbolView("checkmark.circle", 16, SorvelPalette::violet);
     Accessibility::setHidden(check);
-    empty_ = padded(HStack(Qt::AlignVCenter, 10, {check, new Text(qs(Shown::nothingFound), {.size = 12})}),
+    // Wraps rather than widening the pane past a narrow window at larger text.
+    empty_ = padded(HStack(Qt::AlignVCenter, 10,
+                           {check, fillWidth(new Text(qs(Shown::nothingFound), {.size = 12, .wraps = true}))}),
                     Edges::symmetric(0, 20));
     empty_->setObjectName(QStringLiteral("nothingFound"));
     list_ = VStack(Qt::AlignLeft, 0, {});
 
     Box* column = VStack(Qt::AlignLeft, 16,
-                         {fillWidth(header), fillWidth(notice), failureRow_, searchFailureRow_, searching_, empty_,
-                          fillWidth(list_), Spacer{}});
+                         {fillWidth(header), fillWidth(notice), failureRow_, searchFailureRow_, searching_,
+                          fillWidth(empty_), fillWidth(list_), Spacer{}});
     column->padding(25);
     scroll_ = new ScrollView(column);
 

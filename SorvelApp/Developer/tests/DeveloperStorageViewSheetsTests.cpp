@@ -149,6 +149,7 @@ TEST(DeveloperStorageView, TheCodeFoldersSheetAddsSeveralFoldersRemovesThemAndRe
     Screen s;
     std::optional<std::vector<FileURL>> answer;
     std::vector<FileURL> openedIn;
+    QWidget panel;  // the folder panel takes the keys while it is open
     s.view.reset();
     s.view = std::make_unique<DeveloperStorageView>(DeveloperStorageView::Services{
         .controller = s.h.shared(),
@@ -156,6 +157,10 @@ TEST(DeveloperStorageView, TheCodeFoldersSheetAddsSeveralFoldersRemovesThemAndRe
         .chooseFolders =
             [&](const FileURL& start) {
                 openedIn.push_back(start);
+                panel.show();
+                panel.activateWindow();
+                test::processEvents();
+                panel.hide();
                 return answer;
             },
     });
@@ -179,7 +184,10 @@ TEST(DeveloperStorageView, TheCodeFoldersSheetAddsSeveralFoldersRemovesThemAndRe
     QAbstractButton* add = button(sheet, QStringLiteral("Add folder\u2026"));
     ASSERT_NE(add, nullptr);
     add->click();
+    test::processEvents();
     EXPECT_TRUE(c.usesSuggestedRoots.get());
+    // The sheet has the keys again: a second Escape closes it without a click first.
+    EXPECT_EQ(QApplication::activeWindow(), sheet->window());
     const FileURL alpha(s.h.folder.folder("alpha"), true);
     const FileURL beta(s.h.folder.folder("beta"), true);
     answer = std::vector<FileURL>{alpha, beta, alpha};

@@ -324,6 +324,47 @@ private:
     std::optional<std::string> previous_;
 };
 
+// Narrow at the larger text size, the filter row and the footer take a second line instead of cutting their words;
+// wide, each stays on one line.
+TEST_F(ExplorePanels, LargeFilesRowsWrapInsteadOfCuttingTheirTexts) {
+    PanelTree tree(home.path("large"));
+    tree.file("small.txt", 1000, 1000, static_cast<std::int64_t>(std::time(nullptr)));
+    load(tree.finish());
+    struct Case {
+        double scale;
+        int width;
+        bool oneLine;
+    };
+    for (const Case& c : {Case{1.3, 510, false}, Case{1.0, 1200, true}}) {
+        SCOPED_TRACE(::testing::Message() << c.scale << " in " << c.width);
+        LargeFilesController controller(defaults, cleanup.get(), QtMainThreadExecutor::shared(), inline_, {});
+        // As in the Files card: the width it is given, not its own.
+        QWidget window;
+        Environment::setTextScale(&window, c.scale);
+        auto* panel = new LargeFilesView(services(), controller, {}, &window);
+        LargeFilesView& view = *panel;
+        view.setGeometry(0, 0, c.width, 600);
+        window.resize(c.width, 600);
+        window.show();
+        ASSERT_TRUE(test::waitUntil([&] { return view.summaryText()->text().contains(QStringLiteral("selected")); }));
+        test::processEvents();
+        for (const Text* text : view.findChildren<Text*>()) {
+            if (!text->isVisibleTo(&view) || text->text().isEmpty()) continue;
+            EXPECT_LE(text->mapTo(&view, QPoint(text->width(), 0)).x(), c.width) << text->text().toStdString();
+            if (text->wordWrap())
+                EXPECT_GE(text->height(), text->heightForWidth(text->width())) << text->text().toStdString();
+            else
+                EXPECT_GE(text->width(), text->sizeHint().width()) << text->text().toStdString();
+        }
+        for (const QWidget* control : std::initializer_list<const QWidget*>{
+                 view.minimumPicker(), view.agePicker(), view.installersToggle(), view.deleteButton()})
+            EXPECT_LE(control->mapTo(&view, QPoint(control->width(), 0)).x(), c.width);
+        const auto top = [&view](const QWidget* w) { return w->mapTo(&view, QPoint(0, 0)).y(); };
+        EXPECT_EQ(top(view.installersToggle()) < top(view.agePicker()) + view.agePicker()->height(), c.oneLine);
+        EXPECT_EQ(top(view.deleteButton()) < top(view.summaryText()) + 40, c.oneLine);
+    }
+}
+
 TEST_F(ExplorePanels, AgeMapShowsBucketsMonthsAndOldFiles) {
     TimeZone utc("UTC");
     const auto now = static_cast<std::int64_t>(std::time(nullptr));

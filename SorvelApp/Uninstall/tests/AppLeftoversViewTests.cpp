@@ -253,6 +253,20 @@ TEST(AppLeftoversView, NothingLeftShowsTheCheckMark) {
     EXPECT_TRUE(findText(&view, QString::fromUtf8(LeftoversPresentation::nothingFound)));
     EXPECT_FALSE(view.selectAllButton()->isVisibleTo(&view));
     EXPECT_FALSE(findText(&view, QStringLiteral("Looking for leftovers…")));
+
+    // Beside the app list in the narrowest window at the larger text size, every sentence wraps within the pane.
+    Environment::setTextScale(&view, 1.3);
+    view.resize(480, 700);
+    test::processEvents();
+    EXPECT_LE(view.minimumSizeHint().width(), 480);
+    for (const Text* text : view.findChildren<Text*>()) {
+        if (!text->isVisibleTo(&view) || text->text().isEmpty()) continue;
+        EXPECT_LE(text->mapTo(&view, QPoint(text->width(), 0)).x(), 480) << text->text().toStdString();
+        if (text->wordWrap())
+            EXPECT_GE(text->height(), text->heightForWidth(text->width())) << text->text().toStdString();
+        else
+            EXPECT_GE(text->width(), text->sizeHint().width()) << text->text().toStdString();
+    }
 }
 
 }  // namespace
