@@ -154,9 +154,8 @@ void ApplicationsListColumn::refresh() {
     const int sortIndex = sort_->findData(qs(controller_.sortOrder.get()));
     sort_->setCurrentIndex(sortIndex);
     leftovers_->setEnabled(!busy);
-    leftovers_->setHighlightColor(controller_.showingLeftovers.get()
-                                      ? std::optional<QColor>(SorvelPalette::canvas.resolve(colorScheme()))
-                                      : std::nullopt);
+    leftovers_->setHighlightColor(controller_.showingLeftovers.get() ? std::optional(SorvelPalette::canvas)
+                                                                     : std::nullopt);
 
     // Rows are kept by path; the list is laid out again in the visible order.
     std::map<std::string, Row> kept;
@@ -179,8 +178,7 @@ void ApplicationsListColumn::refresh() {
         row.check->setAccessibleDescription(reason ? qs(*reason) : QString());
         row.button->setEnabled(!busy);
         const bool isSelected = controller_.selected.get() == app.id();
-        row.button->setHighlightColor(isSelected ? std::optional<QColor>(SorvelPalette::canvas.resolve(colorScheme()))
-                                                 : std::nullopt);
+        row.button->setHighlightColor(isSelected ? std::optional(SorvelPalette::canvas) : std::nullopt);
         kept.emplace(app.id(), row);
     }
     for (auto& [path, row] : rows_) row.widget->deleteLater();

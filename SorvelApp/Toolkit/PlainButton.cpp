@@ -1,5 +1,7 @@
 #include "SorvelApp/Toolkit/PlainButton.h"
 
+#include "SorvelApp/Toolkit/Environment.h"
+
 #include <QtGui/QPainter>
 #include <QtWidgets/QVBoxLayout>
 
@@ -14,7 +16,7 @@ PlainButton::PlainButton(QWidget* face, QWidget* parent) : QAbstractButton(paren
     setCursor(Qt::PointingHandCursor);
 }
 
-void PlainButton::setHighlightColor(std::optional<QColor> color) {
+void PlainButton::setHighlightColor(std::optional<DynamicColor> color) {
     highlight_ = color;
     update();
 }
@@ -26,7 +28,7 @@ QSize PlainButton::minimumSizeHint() const { return layout()->minimumSize(); }
 void PlainButton::paintEvent(QPaintEvent*) {
     if (!highlight_) return;
     QPainter painter(this);
-    painter.fillRect(rect(), *highlight_);
+    painter.fillRect(rect(), highlight_->resolve(Environment::of(this).colorScheme));
 }
 
 }  // namespace sorvel

@@ -1,6 +1,8 @@
 // A borderless button whose face is any widget (a row, a symbol); its whole rectangle takes clicks.
 #pragma once
 
+#include "SorvelApp/Toolkit/DynamicColor.h"
+
 #include <QtWidgets/QAbstractButton>
 
 #include <optional>
@@ -14,8 +16,8 @@ public:
     explicit PlainButton(QWidget* face, QWidget* parent = nullptr);
 
     QWidget* face() const { return face_; }
-    // Drawn behind the face: none by default.
-    void setHighlightColor(std::optional<QColor> color);
+    // Drawn behind the face in the appearance it is painted in: none by default.
+    void setHighlightColor(std::optional<DynamicColor> color);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -25,7 +27,7 @@ protected:
 
 private:
     QWidget* face_;
-    std::optional<QColor> highlight_;
+    std::optional<DynamicColor> highlight_;
 };
 
 }  // namespace sorvel
