@@ -486,6 +486,29 @@ TEST(HomeOverview, TheHeaderTellsHowFullTheVolumeIsUntilAResultExists) {
     EXPECT_TRUE(h.overview->isReviewing());
 }
 
+TEST(HomeOverview, TheDuplicatesCardCountsTheExtraCopiesOfACompletedComparison) {
+    OverviewHarness h;
+    fillHome(h.scratch.path() + "/home");
+    h.scanner = HomeScanOperations::system().junkScan;
+    h.controller->startScan();
+    h.finishWork();
+    const std::string photos = h.scratch.path() + "/Photos";
+    write(photos + "/a/beach.jpg", 700'000);
+    write(photos + "/b/beach.jpg", 700'000);
+    write(photos + "/c/beach.jpg", 700'000);
+    test::processEvents();
+    EXPECT_TRUE(showsText(h.overview.get(), "Not checked yet"));
+
+    h.session->duplicateAnalysis.scanForDuplicates(FileURL(photos, true));
+    ASSERT_TRUE(test::waitUntil([&h] {
+        h.executor.runPending();
+        return h.session->duplicateAnalysis.duplicateAnalysisState.get() == DuplicateAnalysisState::completed;
+    }));
+    test::processEvents();
+    EXPECT_TRUE(showsText(h.overview.get(), "2 extra copies"));
+    EXPECT_FALSE(showsText(h.overview.get(), "Not checked yet"));
+}
+
 TEST(HomeScreenshots, ReviewFinishedAndOverviewOnAScannedHomeInLightAndDark) {
     for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
         const QString suffix = scheme == ColorScheme::dark ? QStringLiteral("-dark") : QStringLiteral("-light");

@@ -153,6 +153,10 @@ TEST_F(DuplicatesFixture, SelectedCopiesAreDeletedThroughTheEngineWithTheirBytes
     EXPECT_TRUE(controller->selected->empty());
     const auto actions = featureActions();
     EXPECT_EQ(actions.back(), "clean_selection");
+    // The deletion changed the scanned tree: the comparison is over, untouched groups included, until run again.
+    EXPECT_EQ(session->duplicateAnalysis.duplicateAnalysisState.get(), DuplicateAnalysisState::notStarted);
+    EXPECT_TRUE(session->duplicateAnalysis.duplicates->empty());
+    EXPECT_EQ(controller->phase(), DuplicatesPhase::start);
 }
 
 TEST_F(DuplicatesFixture, ABusySessionRefusesDeletionAndASearchClearsTheSelection) {
