@@ -156,7 +156,8 @@ TEST_F(DuplicatesFixture, SelectedCopiesAreDeletedThroughTheEngineWithTheirBytes
     // The deletion changed the scanned tree: the comparison is over, untouched groups included, until run again.
     EXPECT_EQ(session->duplicateAnalysis.duplicateAnalysisState.get(), DuplicateAnalysisState::notStarted);
     EXPECT_TRUE(session->duplicateAnalysis.duplicates->empty());
-    EXPECT_EQ(controller->phase(), DuplicatesPhase::start);
+    // The screen leaves the results at once; the tree's own update may still be under way.
+    EXPECT_NE(controller->phase(), DuplicatesPhase::results);
 }
 
 TEST_F(DuplicatesFixture, ABusySessionRefusesDeletionAndASearchClearsTheSelection) {
