@@ -140,10 +140,11 @@ void ScanComparisonsTab::display(const std::vector<ScanSummary>& history, const 
 QWidget* ScanComparisonsTab::makeList(const std::vector<ScanSummary>& history, const std::optional<Uuid>& selected) {
     Box* column = VStack(Qt::AlignLeft, 5, {});
     column->padding(Edges{17, 12, 17, 12});
-    auto* caption =
-        new Text(qs(ScanBaseline::caption),
-                 {.size = 9, .weight = FontWeight::medium, .tracking = 1.2, .color = SorvelPalette::inkMuted});
-    column->add(padded(caption, Edges{0, 10, 13, 10}));
+    // Wraps: at larger text it is wider than the narrow list, and would push the rows past the list's inset.
+    auto* caption = new Text(
+        qs(ScanBaseline::caption),
+        {.size = 9, .weight = FontWeight::medium, .tracking = 1.2, .color = SorvelPalette::inkMuted, .wraps = true});
+    column->add(fillWidth(padded(caption, Edges{0, 10, 13, 10})));
 
     const std::vector<ScanSummary> candidates = ScanBaseline::baselineCandidates(history);
     if (candidates.empty()) {

@@ -11,6 +11,7 @@
 
 #include "SorvelApp/History/Logic/tests/HistoryFixtures.h"
 #include "HistoryViewTestSupport.h"
+#include "SorvelApp/Toolkit/Environment.h"
 #include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
 
 #include <QtTest/QTest>
@@ -141,6 +142,34 @@ TEST(HistoryView, TabsSwitchBetweenComparisonsAndTheCleanupLog) {
     EXPECT_EQ(view.shownTab(), view.comparisons());
     EXPECT_TRUE(view.picker()->selected() == "Something else");
     for (PickerSegment* segment : view.picker()->segments()) EXPECT_FALSE(segment->isChecked());
+}
+
+// The scan list keeps its 12-point inset on both sides, also when its caption is wider than the narrow list at
+// larger text.
+TEST(HistoryView, TheScanListKeepsItsInsetAtEveryWidthAndTextSize) {
+    HistoryHarness h;
+    HistoryView& view = *h.view;
+    h.session.history = {summary(12 * GB, 0), summary(11 * GB, 1), summary(10 * GB, 2)};
+    view.show();
+    for (const int width : {1040 - 216, 1700 - 216}) {
+        for (const double scale : {1.0, 1.3}) {
+            SCOPED_TRACE(std::to_string(width) + " at " + std::to_string(scale));
+            Environment::setTextScale(&view, scale);
+            view.resize(width, 900);
+            test::processEvents();
+            const QWidget* list = view.comparisons()->list();
+            const auto rows = view.comparisons()->rowButtons();
+            ASSERT_EQ(rows.size(), 2u);
+            for (const ScanRowButton* row : rows) {
+                const QRect inList(row->mapTo(list, QPoint(0, 0)), row->size());
+                EXPECT_EQ(inList.left(), 12);
+                EXPECT_EQ(list->width() - (inList.right() + 1), 12);
+            }
+            const Text* caption = findText(list, "COMPARE LATEST WITH");
+            ASSERT_NE(caption, nullptr);
+            EXPECT_LE(caption->mapTo(list, QPoint(caption->width(), 0)).x(), list->width() - 12);
+        }
+    }
 }
 
 TEST(HistoryView, ADamagedCleanupHistoryIsShownAndKept) {
