@@ -6,11 +6,11 @@ namespace sorvel::HeapGrowth {
 // Heaps grow and shrink 1 MiB at a time instead of a page or so. Each step changes the address space under a lock
 // every thread's page faults wait for; a scan's workers, allocating as they walk, otherwise took dozens of such
 // steps and stalled one another behind them. Untouched room costs address space only.
-// Threads share four heaps instead of one each per processor: what a worker freed stays resident in its own heap
-// for no other thread to reuse (3–15 MB more at the app's peak), and the walks allocate too rarely to queue for them.
-// With two or three, the interface thread's heap was shared with so many of a scan's workers that its next
-// allocation sorted every block they had let go of, in one turn: a result of 70,000 locations stalled the window
-// for 80 ms and more. The pages freed in the other heaps go back after each scan (`giveBackFreePages`).
+// Every thread gets a heap of its own (up to 64, more threads than the app runs), so the interface thread's heap is
+// never a scan worker's. With four shared heaps a thread that a scan started took the next heap in turn, one scan in
+// four the interface thread's: a 70,000-location scan's hundreds of megabytes of small blocks were then freed there,
+// and handing their pages back (`giveBackFreePages`) held that heap 100 ms and more while the window waited on it.
+// What a worker freed stays resident in its own heap until the pages go back after each scan.
 // Blocks of 128 KiB and more always get mappings of their own, returned whole when freed: left to itself, the
 // allocator raises that bound to the largest block freed so far, and a scan's freed read buffers then stayed resident.
 // Freed small blocks are merged with their neighbours as they are freed, not parked in the fast bins: when a worker

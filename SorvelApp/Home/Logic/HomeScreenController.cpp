@@ -32,8 +32,11 @@ HomeScreenController::HomeScreenController(Services services)
     // Told first, before whoever draws the change: the selection's flags are worked out again for it.
     subscriptions_.push_back(state.observeChanges([this](const auto&) {
         ++stateRevision_;
-        if (stagedFlags_) selectedFlags_ = SelectedFlags{resultRevision_, stateRevision_, std::move(stagedFlags_)};
-        stagedFlags_.reset();
+        if (stagedFlags_) {
+            if (selectedFlags_) letGo(std::move(selectedFlags_->flags));
+            selectedFlags_ = SelectedFlags{resultRevision_, stateRevision_, std::move(stagedFlags_)};
+        }
+        letGo(std::move(stagedFlags_));
     }));
     subscriptions_.push_back(scan.recheckingID.observeChanges([this](const auto&) { refreshQuitPrompt(); }));
     subscriptions_.push_back(
@@ -107,9 +110,14 @@ std::shared_ptr<const HomeResultFigures> HomeScreenController::resultFigures() c
         std::shared_ptr<const HomeResultFigures> figures = scan.takeResultFigures();
         if (!figures && scan.result->has_value())
             figures = std::make_shared<const HomeResultFigures>(HomeResultFigures::of(**scan.result));
+        if (resultFigures_) letGo(std::move(resultFigures_->figures));
         resultFigures_ = ResultFigures{resultRevision_, std::move(figures)};
     }
     return resultFigures_->figures;
+}
+
+void HomeScreenController::letGo(std::shared_ptr<const void> held) const {
+    if (held) services_.scan.letGo(std::move(held));
 }
 
 std::shared_ptr<const std::vector<char>> HomeScreenController::selectedFlags() const {
@@ -117,6 +125,7 @@ std::shared_ptr<const std::vector<char>> HomeScreenController::selectedFlags() c
         const auto& result = services_.scan.result.get();
         auto flags = std::make_shared<const std::vector<char>>(
             result ? resultFigures()->flags(*result, state->selectedCleanup) : std::vector<char>{});
+        if (selectedFlags_) letGo(std::move(selectedFlags_->flags));
         selectedFlags_ = SelectedFlags{resultRevision_, stateRevision_, std::move(flags)};
     }
     return selectedFlags_->flags;
@@ -309,7 +318,7 @@ void HomeScreenController::select(const std::set<std::string>& paths, bool on) {
 }
 
 void HomeScreenController::stageFlags(const std::set<std::string>& paths, bool on) {
-    stagedFlags_.reset();
+    letGo(std::move(stagedFlags_));
     const auto& result = services_.scan.result.get();
     if (!result || !selectedFlags_ || selectedFlags_->result != resultRevision_ ||
         selectedFlags_->state != stateRevision_)
@@ -320,7 +329,7 @@ void HomeScreenController::stageFlags(const std::set<std::string>& paths, bool o
 }
 
 void HomeScreenController::keepFlags() {
-    stagedFlags_.reset();
+    letGo(std::move(stagedFlags_));
     if (selectedFlags_ && selectedFlags_->result == resultRevision_ && selectedFlags_->state == stateRevision_)
         stagedFlags_ = selectedFlags_->flags;
 }

@@ -194,6 +194,9 @@ private:
     // The flags a change of a few paths leads to, worked out from the current ones before the change and taken
     // when it is told: a tick among tens of thousands of locations adjusts them rather than counting again.
     std::shared_ptr<const std::vector<char>> stagedFlags_;
+    // The figures and flags may be a scan worker's, from its heap: the last of them is freed off this thread, where
+    // it cannot wait for that heap while its free pages go back after a scan.
+    void letGo(std::shared_ptr<const void> held) const;
     void stageFlags(const std::set<std::string>& paths, bool on);
     // The same flags for a change that leaves the selection as it is: opening the review list of a large result
     // counts nothing again.

@@ -26,8 +26,9 @@ const std::string inside = "/home/ann/.cache/a/inside";
 const std::string logs = "/home/ann/.local/state/logs";
 
 struct ScreenHarness : ControllerHarness {
-    explicit ScreenHarness(SorvelAdminHelper* helper = nullptr)
-        : screen(HomeScreenController::Services{.scan = *controller,
+    explicit ScreenHarness(SorvelAdminHelper* helper = nullptr, bool deferredBackground = false)
+        : ControllerHarness({}, deferredBackground),
+          screen(HomeScreenController::Services{.scan = *controller,
                                                 .quit = *quit,
                                                 .run = *run,
                                                 .cleanup = *cleanup,
@@ -104,6 +105,34 @@ TEST(HomeScreenController, WhoeverDrawsTheTakeOverReadsTheNewSelectionAndAResult
                                                               .cleanup = *h.cleanup,
                                                               .telemetry = h.telemetry.telemetry});
     EXPECT_EQ(later.state->selectedCleanup, (std::set<std::string>{cacheA, inside, cacheB, logs}));
+}
+
+// A result's figures and flags come from its scan's worker and its heap: the screen lets the last of them go off
+// its own thread, where freeing them cannot wait for that heap while its free pages go back after the next scan.
+TEST(HomeScreenController, ALastResultsFiguresAndFlagsAreFreedOffItsThread) {
+    ScreenHarness h(nullptr, true);
+    h.show(fourLocations());
+    std::weak_ptr<const HomeResultFigures> figures;
+    {
+        const HomeFacts first = h.screen.facts();  // as a drawing of the result reads them
+        ASSERT_TRUE(first.figures && first.selectedFlags);
+        figures = first.figures;
+    }
+    h.scanner = [](const JunkScanRequest&, const JunkScanCallbacks&, std::stop_token) {
+        JunkScanResult later = resultWith({candidate(cacheB, 50)});
+        later.date += std::chrono::minutes(1);
+        return later;
+    };
+    h.controller->startScan();
+    (void)h.screen.facts();  // the drawing of the scan under way
+    EXPECT_FALSE(figures.expired()) << "freed on the interface thread";
+
+    h.finishWork();  // the new scan's worker, then its result drawn
+    (void)h.screen.facts();
+    std::vector<std::function<void()>> jobs = std::move(h.backgroundJobs);
+    for (auto& job : jobs) job();
+    jobs.clear();
+    EXPECT_TRUE(figures.expired());
 }
 
 TEST(HomeScreenController, TellsWhetherTheReviewListShowsOnlyWhenThatChangesAndCarriesTheToolSummaries) {

@@ -105,7 +105,8 @@ struct ControllerHarness {
 
     using LeftoversStep = std::function<void(std::stop_token, std::function<void(std::exception_ptr)>)>;
 
-    explicit ControllerHarness(LeftoversStep leftovers = {}) {
+    // With `deferredBackground` what the controller gives its background runner waits in `backgroundJobs`.
+    explicit ControllerHarness(LeftoversStep leftovers = {}, bool deferredBackground = false) {
         HomeScanOperations operations;
         operations.inventory = [](const std::vector<FileURL>&, const std::vector<std::string>&, std::stop_token) {
             return ApplicationInventoryResult{};
@@ -124,7 +125,7 @@ struct ControllerHarness {
         operations.startWorker = [this](std::function<void(std::stop_token)> work) {
             return workers.start(std::move(work));
         };
-        controller = std::make_unique<HomeJunkScanController>(HomeJunkScanController::Services{
+        HomeJunkScanController::Services services{
             .executor = executor,
             .clock = clock,
             .cleanup = *cleanup,
@@ -134,7 +135,10 @@ struct ControllerHarness {
             .canStartScan = [this] { return startAllowed && !cleanup->busy.get(); },
             .scanLeftovers = std::move(leftovers),
             .resultCurrent = [this] { return !quit || !quit->needsRescan.get(); },
-        });
+        };
+        if (deferredBackground)
+            services.background = [this](std::function<void()> job) { backgroundJobs.push_back(std::move(job)); };
+        controller = std::make_unique<HomeJunkScanController>(std::move(services));
         quit = std::make_unique<HomeQuitController>(HomeQuitController::Services{
             .scan = *controller,
             .cleanup = *cleanup,
@@ -170,6 +174,7 @@ struct ControllerHarness {
         FileURL(scratch.path() + "/home", true), FileURL(scratch.path() + "/Relocations", true), std::nullopt,
         CleanupCoordinator::Providers{}, lock, executor, [](std::string_view) {});
     std::vector<JunkScanRequest> requests;
+    std::vector<std::function<void()>> backgroundJobs;
     Scanner scanner = [](const JunkScanRequest&, const JunkScanCallbacks&, std::stop_token) { return resultWith({}); };
     std::function<JunkScanResult(const JunkCandidate&, std::stop_token)> rechecker =
         [](const JunkCandidate&, std::stop_token) { return resultWith({}); };
