@@ -244,7 +244,8 @@ QWidget* ApplicationsView::makeDetail() {
                                   TextStyle{.size = 12,
                                             .color = SorvelPalette::inkMuted,
                                             .wraps = true,
-                                            .alignment = Qt::AlignHCenter | Qt::AlignVCenter})});
+                                            .alignment = Qt::AlignHCenter | Qt::AlignVCenter}),
+                         Spacer{}});
     empty->padding(40);
     emptyDetail_ = empty;
 

@@ -14,6 +14,8 @@
 namespace sorvel {
 
 namespace {
+constexpr double shadowBlur = 16, shadowDrop = 5;
+
 QFont pillLabelFont(bool small, double scale) {
     return sorvelFont(small ? 12 : 13, FontWeight::semibold, std::nullopt, scale);
 }
@@ -52,6 +54,10 @@ QColor SorvelPillButton::labelColor() const {
 }
 
 bool SorvelPillButton::hasShadow() const { return primary_ && isEnabled(); }
+
+Edges SorvelPillButton::shadowReach() {
+    return Edges{shadowBlur - shadowDrop, shadowBlur, shadowBlur + shadowDrop, shadowBlur};
+}
 
 double SorvelPillButton::drawnScale() const {
     if (!isEnabled() || environment().sorvelReduceMotion) return 1.0;
@@ -104,8 +110,8 @@ void SorvelPillButton::updateShadow() {
     }
     // The fixed brand violet, not the appearance's.
     shadow->setColor(Rgb{0x5752C5}.color(0.3));
-    shadow->setBlurRadius(16);
-    shadow->setOffset(0, 5);
+    shadow->setBlurRadius(shadowBlur);
+    shadow->setOffset(0, shadowDrop);
 }
 
 void SorvelPillButton::paintEvent(QPaintEvent*) {

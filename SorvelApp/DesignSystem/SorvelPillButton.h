@@ -4,6 +4,7 @@
 #pragma once
 
 #include "SorvelApp/DesignSystem/SorvelFont.h"
+#include "SorvelApp/Toolkit/Box.h"
 #include "SorvelApp/Toolkit/PressableButton.h"
 
 #include <optional>
@@ -34,6 +35,8 @@ public:
     std::optional<QColor> borderColor() const;
     QColor labelColor() const;
     bool hasShadow() const;
+    // How far past the button's edges a primary button's shadow reaches: a parent that cuts it there draws it cut.
+    static Edges shadowReach();
     double drawnScale() const;
 
     QSize sizeHint() const override;

@@ -9,6 +9,7 @@
 #include "SorvelApp/Home/Review/HomeCategorySheet.h"
 #include "SorvelApp/Home/Review/CleanupReviewView.h"
 #include "SorvelApp/Home/Finished/HomeCleanupFinishedView.h"
+#include "SorvelApp/Home/Scan/HomeCategoryCardView.h"
 #include "SorvelApp/Home/Scan/HomeCoveragePanel.h"
 #include "SorvelApp/Home/Scan/HomeScopePanel.h"
 #include "SorvelApp/DesignSystem/SymbolView.h"
@@ -46,6 +47,7 @@
 #include <QtGui/QDesktopServices>
 #include <QtGui/QGuiApplication>
 #include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QVBoxLayout>
 
 #include <set>
@@ -116,7 +118,8 @@ HomeJunkScanView::HomeJunkScanView(Services services, QWidget* parent)
     column->addStretch(1);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new ScrollView(page));
+    scroll_ = new ScrollView(page);
+    layout->addWidget(scroll_);
 
     clock_ = new QTimer(this);
     clock_->setInterval(1000);
@@ -242,6 +245,7 @@ void HomeJunkScanView::refresh() {
     }
     // Set when a results page comes in place of another part.
     bool arriving = false;
+    std::optional<int> cardsAt;
     switch (area) {
     case HomeMainArea::finished: mainSlot_->keep(fillWidth(finishedContent(current))); break;
     case HomeMainArea::quitSheet: {
@@ -293,6 +297,9 @@ void HomeJunkScanView::refresh() {
             // large result shows without stalling the window: the page first, its mascot and the parts below it
             // next. A page that replaces the one shown comes whole, or what stays would flicker.
             arriving = !resultsPage_ || mainSlot_->part() != resultsPage_.data();
+            // A page drawn again in place (a tick in a card adds a note above the cards) keeps its cards where they
+            // stood, so the control just clicked stays under the pointer.
+            if (!arriving) cardsAt = cardsTop();
             old = std::exchange(resultsPage_, new HomeResultsPage(key, act,
                                                                   arriving ? HomeResultsPage::Mascot::nextTurn
                                                                            : HomeResultsPage::Mascot::now));
@@ -363,6 +370,21 @@ void HomeJunkScanView::refresh() {
     sheets_.syncCategorySheet(presenter);
     if (current.scanning && !clock_->isActive()) clock_->start();
     if (!current.scanning && clock_->isActive()) clock_->stop();
+    if (cardsAt) keepCardsAt(*cardsAt);
+}
+
+std::optional<int> HomeJunkScanView::cardsTop() const {
+    if (!resultsPage_ || resultsPage_->cards().empty() || !resultsPage_->isVisible()) return std::nullopt;
+    return resultsPage_->cards().front()->mapTo(scroll_->viewport(), QPoint()).y();
+}
+
+void HomeJunkScanView::keepCardsAt(int top) {
+    // The scroll view learns the new page's height before it is asked to scroll.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    if (const auto now = cardsTop(); now && *now != top) {
+        QScrollBar* bar = scroll_->verticalScrollBar();
+        bar->setValue(bar->value() + *now - top);
+    }
 }
 
 void HomeJunkScanView::perform(const HomeButton& button) {

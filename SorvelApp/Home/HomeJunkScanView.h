@@ -129,6 +129,10 @@ private:
     // The review list and the finished view keep their own state across redraws.
     QWidget* reviewListContent(const HomeFacts& current);
     QWidget* finishedContent(const HomeFacts& current);
+    // Where the results page's cards begin in the scrolling view; none while no page with cards shows.
+    std::optional<int> cardsTop() const;
+    // Scrolls so that the cards begin at `top` again, once the page drawn anew is laid out.
+    void keepCardsAt(int top);
 
     Services services_;
     HomeScreenController& screen_;
@@ -140,6 +144,7 @@ private:
     bool changedWhilePerforming_ = false;
     // The page: built once, a place for each part, in the order they show.
     QWidget* content_ = nullptr;
+    class ScrollView* scroll_ = nullptr;
     // Where parts that left the page wait to be deleted.
     QWidget* retired_ = nullptr;
     HomeSlot* quitWaitSlot_ = nullptr;

@@ -36,7 +36,47 @@ public:
         }
         return false;
     }
+
+    void addBleeding(QWidget* child, QMargins bleed, Qt::Alignment alignment);
 };
+
+// A widget item whose widget reaches `bleed` past the place the layout gives it.
+class BleedingItem : public QWidgetItem {
+public:
+    BleedingItem(QWidget* widget, QMargins bleed, Qt::Alignment alignment)
+        : QWidgetItem(widget), whole_(widget), bleed_(bleed) {
+        setAlignment(alignment);
+        whole_.setAlignment(alignment);
+    }
+
+    QSize sizeHint() const override { return shrunk(QWidgetItem::sizeHint()); }
+    QSize minimumSize() const override { return shrunk(QWidgetItem::minimumSize()); }
+    QSize maximumSize() const override { return shrunk(QWidgetItem::maximumSize()); }
+    int heightForWidth(int width) const override {
+        const int height = QWidgetItem::heightForWidth(width + bleed_.left() + bleed_.right());
+        return height < 0 ? height : std::max(0, height - bleed_.top() - bleed_.bottom());
+    }
+    // Aligned by the widget's own sizes: this item's are smaller by the bleed.
+    void setGeometry(const QRect& rect) override { whole_.setGeometry(rect.marginsAdded(bleed_)); }
+    QRect geometry() const override { return QWidgetItem::geometry().marginsRemoved(bleed_); }
+
+private:
+    QSize shrunk(QSize size) const {
+        const auto less = [](int length, int by) {
+            return length >= QWIDGETSIZE_MAX ? length : std::max(0, length - by);
+        };
+        return {less(size.width(), bleed_.left() + bleed_.right()),
+                less(size.height(), bleed_.top() + bleed_.bottom())};
+    }
+
+    QWidgetItem whole_;
+    QMargins bleed_;
+};
+
+void StackLayout::addBleeding(QWidget* child, QMargins bleed, Qt::Alignment alignment) {
+    addChildWidget(child);
+    addItem(new BleedingItem(child, bleed, alignment));
+}
 
 }  // namespace
 
@@ -105,6 +145,16 @@ Box* Box::add(QWidget* child, Qt::Alignment alignment) {
     } else {
         box_->addWidget(child, 0, alignment);
     }
+    return this;
+}
+
+Box* Box::addBleeding(QWidget* child, Edges bleed) {
+    if (child == nullptr || box_ == nullptr) return add(child);
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const int leading = qRound(bleed.leading), trailing = qRound(bleed.trailing);
+    static_cast<StackLayout*>(box_)->addBleeding(
+        child, QMargins(rtl ? trailing : leading, qRound(bleed.top), rtl ? leading : trailing, qRound(bleed.bottom)),
+        childAlignment(child));
     return this;
 }
 

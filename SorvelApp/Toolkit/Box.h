@@ -59,6 +59,9 @@ public:
     Box* add(QWidget* child);
     Box* add(QWidget* child, Qt::Alignment alignment);
     Box* add(const StackChild& child);
+    // A child that draws past its edges (a shadow) is placed as if it were `bleed` smaller on each side: its
+    // widget takes that room too, so the drawing is not cut there, and it pads its content by as much.
+    Box* addBleeding(QWidget* child, Edges bleed);
     Box* addSpacer(double minLength = 0);
     // A fixed gap along the axis, on top of the spacing.
     Box* addSpace(double length);

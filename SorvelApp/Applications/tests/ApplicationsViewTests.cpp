@@ -377,6 +377,25 @@ TEST(ApplicationsViewTest, HomesRevealRequestOpensTheLeftoversOnceAndIsDroppedDu
     EXPECT_FALSE(h.controller().showingLeftovers.get());
 }
 
+TEST(ApplicationsViewTest, WithNothingChosenTheEmptyStateReadsAsOneGroup) {
+    AppsFolder folder;
+    ApplicationsHarness h(folder);
+    h.view->resize(1200, 760);
+    h.view->show();
+    ASSERT_TRUE(h.until([&] { return !h.controller().refreshing.get(); }));
+    h.controller().clearSelection();
+    test::processEvents();
+    QWidget* empty = h.view->emptyDetail();
+    ASSERT_TRUE(empty->isVisibleTo(h.view.get()));
+    const auto texts = empty->findChildren<Text*>();
+    ASSERT_EQ(texts.size(), 2u);
+    // The sentence follows its heading 10 points down, however tall the pane.
+    const QRect heading = texts[0]->geometry(), sentence = texts[1]->geometry();
+    EXPECT_EQ(texts[0]->text(), QStringLiteral("Choose an app"));
+    EXPECT_EQ(sentence.top() - heading.bottom() - 1, 10);
+    EXPECT_LT(sentence.bottom(), empty->height() / 2);
+}
+
 TEST(ApplicationsScreenshots, StatesInLightAndDark) {
     struct State {
         const char* name;

@@ -139,12 +139,18 @@ QWidget* HomeCleanupFinishedView::summaryCard() {
         });
         buttons->add(toggle);
     }
-    buttons->padding(Edges{4, 0, 0, 0});
+    // Done's shadow reaches past the row and the column, at the leading edge and below: both take that room
+    // without moving what they show, so the shadow is drawn whole.
+    const Edges reach = SorvelPillButton::shadowReach();
+    const Edges bleed{reach.top - 4, reach.leading, reach.bottom, 0};
+    buttons->padding(Edges{reach.top, reach.leading, reach.bottom, 0});
     SorvelFadeUp::apply(buttons, 0.32);
 
-    Box* column = VStack(
-        Qt::AlignLeft, 14,
-        {HStack(Qt::AlignVCenter, 14, {badge, eyebrow}), fillWidth(headline), fillWidth(detail), chips, buttons});
+    Box* column =
+        VStack(Qt::AlignLeft, 14,
+               {HStack(Qt::AlignVCenter, 14, {badge, eyebrow}), fillWidth(headline), fillWidth(detail), chips});
+    column->addBleeding(buttons, bleed);
+    column->padding(Edges{0, bleed.leading, bleed.bottom, 0});
     if (showDeleted_) {
         Box* rows = VStack(Qt::AlignLeft, 6, {});
         for (const auto& entry : shown.deletedEntries()) {
@@ -174,10 +180,13 @@ QWidget* HomeCleanupFinishedView::summaryCard() {
                                             inputs_.isActive && !environment().sorvelReduceMotion, inputs_.isActive);
         Accessibility::setHidden(mascot);
         fixedSize(mascot, 220, 220);
-        column->setMinimumWidth(320);
-        content = HStack(Qt::AlignVCenter, 24, {fillWidth(column), mascot});
+        column->setMinimumWidth(320 + qRound(bleed.leading));
+        content = HStack(Qt::AlignVCenter, 24, {});
+        content->addBleeding(fillWidth(column), Edges{0, bleed.leading, bleed.bottom, 0});
+        content->add(mascot);
     } else {
-        content = VStack(Qt::AlignLeft, 0, {fillWidth(column)});
+        content = VStack(Qt::AlignLeft, 0, {});
+        content->addBleeding(fillWidth(column), Edges{0, bleed.leading, bleed.bottom, 0});
     }
     content->padding(Edges::symmetric(32, 30))
         ->background(SorvelPalette::card, Shape::rounded(24))

@@ -1,7 +1,10 @@
 // A Home cleanup started with its extras: a selected leftover of a removed app and a selected Mac-wide item reach
 // the cleanup engine with their sizes, next to the Home screen's own selection, and the engine deletes the leftover
-// from a real home.
+// from a real home. Ticking the leftovers card adds its note above the cards without moving the card.
+#include "SorvelApp/DesignSystem/SorvelCheckBox.h"
 #include "SorvelApp/Home/HomeJunkScanView.h"
+#include "SorvelApp/Home/Scan/HomeCategoryCardView.h"
+#include "SorvelApp/Home/Scan/HomeResultsPage.h"
 #include "SorvelApp/Home/Logic/tests/HomeTestSupport.h"
 #include "SorvelApp/Home/tests/HomeViewTestSupport.h"
 #include "SorvelApp/Telemetry/Logic/tests/TelemetryTestSupport.h"
@@ -11,10 +14,16 @@
 #include "SorvelApp/Controllers/SystemJunkController.h"
 #include "model/FileIdentity.h"
 #include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
+#include "SorvelApp/Toolkit/ScrollView.h"
+
+#include <QtTest/QTest>
+#include <QtWidgets/QScrollBar>
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+
+#include <algorithm>
 
 #include <filesystem>
 
@@ -143,6 +152,56 @@ TEST(HomeCleanupExtras, ASelectedLeftoverAndMacWideItemReachTheEngineWithTheirSi
     EXPECT_NE(byPath[h.macWide].message.find("administrator helper"), std::string::npos) << byPath[h.macWide].message;
     // What went leaves the selection; what stayed is still chosen.
     EXPECT_TRUE(h.leftovers->selected.get().empty());
+}
+
+// The leftovers card's check box on the page shown now (a tick draws the page anew).
+SorvelCheckBoxToggle* leftoversBox(const QWidget* content) {
+    for (auto* page : content->findChildren<HomeResultsPage*>()) {
+        if (!page->isVisible()) continue;
+        for (auto* card : page->cards())
+            if (home_testing::findText(card, "Leftovers from removed apps")) return card->checkBox();
+    }
+    return nullptr;
+}
+
+TEST(HomeCleanupExtras, TickingTheLeftoversCardAddsItsNoteWithoutMovingTheCard) {
+    ExtrasHarness h;
+    std::vector<JunkCandidate> found;
+    for (int index = 0; index < 8; ++index)
+        found.push_back(home_testing::candidate("/home/ann/Library/Caches/app" + std::to_string(index), 1'000'000));
+    h.scanTo(found);
+    h.leftovers->scan({});
+    ASSERT_TRUE(test::waitUntil([&] {
+        h.executor.runPending();
+        return h.leftovers->checked.get() && !h.leftovers->measuring.get();
+    }));
+    test::processEvents();
+    auto* scroll = h.view->findChild<ScrollView*>();
+    for (const bool nearTop : {false, true}) {
+        SCOPED_TRACE(nearTop ? "the card near the view's top" : "the card just in view");
+        h.leftovers->selected.set({});
+        test::processEvents();
+        SorvelCheckBoxToggle* box = leftoversBox(h.view->content());
+        ASSERT_NE(box, nullptr);
+        QScrollBar* bar = scroll->verticalScrollBar();
+        bar->setValue(0);
+        scroll->ensureWidgetVisible(box, 0, 0);
+        if (nearTop) bar->setValue(bar->value() + box->mapTo(scroll->viewport(), QPoint()).y() - 20);
+        test::processEvents();
+        const QPoint before = box->mapTo(h.view.get(), QPoint());
+        ASSERT_LT(before.y() + box->height(), h.view->height()) << "the check box is in view";
+
+        QTest::mouseClick(box, Qt::LeftButton);
+        test::processEvents();
+        EXPECT_EQ(h.leftovers->selected.get(), std::set<std::string>{h.leftover});
+        EXPECT_TRUE(std::ranges::any_of(h.view->content()->findChildren<Text*>(), [](const Text* text) {
+            return text->isVisible() && text->text().startsWith(QStringLiteral("Includes ")) &&
+                   text->text().contains(QStringLiteral("of leftovers (1 location)"));
+        })) << "the note above the action bar";
+        SorvelCheckBoxToggle* after = leftoversBox(h.view->content());
+        ASSERT_NE(after, nullptr);
+        EXPECT_EQ(after->mapTo(h.view.get(), QPoint()), before);
+    }
 }
 
 }  // namespace

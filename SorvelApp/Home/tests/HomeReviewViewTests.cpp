@@ -414,6 +414,34 @@ TEST(HomeFinishedView, ANewOutcomeBringsTheAppsBackAndBusyHoldsDone) {
     EXPECT_FALSE(view.showsStayed()) << "the card stayed on screen: its reasons are decided only when it appears";
 }
 
+TEST(HomeFinishedView, DonesShadowIsDrawnWholeBesideAndBelowIt) {
+    for (const bool wide : {true, false}) {
+        SCOPED_TRACE(wide ? "wide" : "narrow");
+        HomeCleanupFinishedView view(HomeCleanupFinishedView::Inputs{.outcome = mixedOutcome()});
+        Environment::setColorScheme(&view, ColorScheme::light);
+        view.resize(wide ? 1000 : 560, 900);
+        view.show();
+        settle(&view);
+        QAbstractButton* done = findButton(&view, "Done");
+        ASSERT_NE(done, nullptr);
+        // The row and the column keep their whole width and height for what they show.
+        QAbstractButton* link = findButton(&view, "Show what was deleted");
+        ASSERT_NE(link, nullptr);
+        EXPECT_GE(link->width(), link->sizeHint().width());
+        EXPECT_GE(done->width(), done->sizeHint().width());
+        const QRect button(done->mapTo(&view, QPoint()), done->size());
+        const QImage image = test::render(&view, 1.0, SorvelPalette::canvas.resolve(ColorScheme::light));
+        const QColor card = SorvelPalette::card.resolve(ColorScheme::light);
+        // Just left of the capsule and just under it the shadow darkens the card; a parent cut there leaves it bare.
+        for (const QPoint at :
+             {QPoint(button.left() - 3, button.center().y() + 4), QPoint(button.center().x(), button.bottom() + 4)}) {
+            const QColor seen = test::pixelAt(image, at.x(), at.y());
+            EXPECT_LT(seen.lightness(), card.lightness() - 4)
+                << at.x() << "," << at.y() << " " << seen.name().toStdString();
+        }
+    }
+}
+
 // The overview over a real folder scan and the Home screen.
 struct OverviewHarness : ViewHarness {
     OverviewHarness()
