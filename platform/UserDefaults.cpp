@@ -131,10 +131,18 @@ void UserDefaults::refreshLocked() const {
     loadedSignature_ = signature;
 }
 
-bool UserDefaults::persistLocked() {
-    // Written as XML: libplist's binary writer re-encodes texts that are not valid UTF-8.
-    std::string bytes = PropertyListValue(values_).serialized(PropertyListValue::Format::xml);
-    FileURL file = fileURL();
+bool UserDefaults::persist() {
+    const std::lock_guard writing(writing_);
+    std::string bytes;
+    std::uint64_t saving = 0;
+    {
+        const std::lock_guard lock(mutex_);
+        if (!unsaved_) return true;
+        // Written as XML: libplist's binary writer re-encodes texts that are not valid UTF-8.
+        bytes = PropertyListValue(values_).serialized(PropertyListValue::Format::xml);
+        saving = changes_;
+    }
+    const FileURL file = fileURL();
     try {
         createDirectories(folder_, 0700);
         writeFileAtomically(file, bytes, 0600);
@@ -142,8 +150,14 @@ bool UserDefaults::persistLocked() {
         syslog(LOG_WARNING, "preferences not saved: %s", error.what());
         return false;
     }
-    // What we just wrote is what we hold; a writer that slipped in since is seen at its next change.
-    loadedSignature_ = signatureOf(file);
+    const auto signature = signatureOf(file);
+    const std::lock_guard lock(mutex_);
+    // A change made meanwhile stays unsaved: its own write follows this one.
+    if (changes_ == saving) {
+        unsaved_ = false;
+        // What we just wrote is what we hold; a writer that slipped in since is seen at its next change.
+        loadedSignature_ = signature;
+    }
     return true;
 }
 
@@ -230,8 +244,10 @@ void UserDefaults::set(std::string_view key, PropertyListValue value) {
         std::lock_guard lock(mutex_);
         refreshLocked();
         values_.insert_or_assign(std::string(key), std::move(value));
-        unsaved_ = !persistLocked();
+        ++changes_;
+        unsaved_ = true;
     }
+    persist();
     notify({std::string(key)});
 }
 
@@ -245,8 +261,10 @@ void UserDefaults::setValues(const Dictionary& values) {
             values_.insert_or_assign(key, value);
             keys.push_back(key);
         }
-        unsaved_ = !persistLocked();
+        ++changes_;
+        unsaved_ = true;
     }
+    persist();
     notify(keys);
 }
 
@@ -256,9 +274,11 @@ void UserDefaults::removeObject(std::string_view key) {
         refreshLocked();
         if (auto it = values_.find(key); it != values_.end()) {
             values_.erase(it);
-            unsaved_ = !persistLocked();
+            ++changes_;
+            unsaved_ = true;
         }
     }
+    persist();
     notify({std::string(key)});
 }
 
@@ -298,12 +318,14 @@ std::optional<UserDefaults::Dictionary> UserDefaults::persistentDomain(std::stri
 }
 
 bool UserDefaults::synchronize() {
-    std::lock_guard lock(mutex_);
-    if (unsaved_)
-        unsaved_ = !persistLocked();
-    else
-        refreshLocked();
-    return !unsaved_;
+    {
+        const std::lock_guard lock(mutex_);
+        if (!unsaved_) {
+            refreshLocked();
+            return true;
+        }
+    }
+    return persist();
 }
 
 UserDefaults::Subscription UserDefaults::observe(Observer observer) {

@@ -92,7 +92,9 @@ private:
     };
 
     void refreshLocked() const;
-    bool persistLocked();
+    // Writes the unsaved values; true when the write succeeded. The file is written outside `mutex_`: a write
+    // waits for the disk to confirm it, and a reader on the interface thread must not wait with it.
+    bool persist();
     std::optional<PropertyListValue> objectLocked(std::string_view key) const;
     void notify(const std::vector<std::string>& keys);
     static std::optional<FileSignature> signatureOf(const FileURL& file);
@@ -100,10 +102,14 @@ private:
     std::string domain_;
     FileURL folder_;
     mutable std::mutex mutex_;
+    std::mutex writing_;  // one writer of the file at a time; taken before `mutex_`, never while holding it
     mutable Dictionary values_;
     Dictionary registered_;
     mutable std::optional<FileSignature> loadedSignature_;
+    // Set from a change until a write of it (or of a later one) succeeds: the store is newer than the file then,
+    // and is not read again from it.
     bool unsaved_ = false;
+    std::uint64_t changes_ = 0;
     struct Registry;
     std::shared_ptr<Registry> observers_;
 };

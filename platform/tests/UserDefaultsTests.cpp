@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <atomic>
 #include <thread>
 
 #include <sys/stat.h>
@@ -242,16 +243,31 @@ TEST_F(UserDefaultsTest, UnwritableFolderKeepsValuesInMemory) {
     EXPECT_EQ(again.integerForKey("k"), 5);
 }
 
-TEST_F(UserDefaultsTest, ConcurrentWritersLoseNothingWithinOneStore) {
+// The file is written outside the store's lock: values set while another thread's write is under way, with readers
+// between, are neither lost from the store nor from the file.
+TEST_F(UserDefaultsTest, ConcurrentWritersAndReadersLoseNothingWithinOneStore) {
     UserDefaults defaults("local.sorvel.app", folder);
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([&, t] {
-            for (int i = 0; i < 10; ++i) defaults.set("k" + std::to_string(t) + "-" + std::to_string(i), i);
+            for (int i = 0; i < 10; ++i) {
+                const std::string key = "k" + std::to_string(t) + "-" + std::to_string(i);
+                defaults.set(key, i);
+                EXPECT_EQ(defaults.integerForKey(key), i);
+                if (t == 0) defaults.removeObject("k0-" + std::to_string(i));
+            }
         });
+    std::atomic<bool> writing = true;
+    std::thread reader([&] {
+        while (writing) (void)defaults.dictionaryRepresentation();
+    });
     for (auto& thread : threads) thread.join();
+    writing = false;
+    reader.join();
+    EXPECT_EQ(defaults.dictionaryRepresentation().size(), 30u);
     UserDefaults again("local.sorvel.app", folder);
-    EXPECT_EQ(again.dictionaryRepresentation().size(), 40u);
+    EXPECT_EQ(again.dictionaryRepresentation().size(), 30u);
+    EXPECT_EQ(again.integerForKey("k3-9"), 9);
 }
 
 TEST(UserDefaultsStandard, UsesTheHomePreferencesFolder) {
