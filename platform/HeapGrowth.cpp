@@ -2,6 +2,9 @@
 
 #include <malloc.h>
 
+#include <system_error>
+#include <thread>
+
 namespace sorvel::HeapGrowth {
 
 void useLargeSteps() {
@@ -11,6 +14,12 @@ void useLargeSteps() {
     ::mallopt(M_MXFAST, 0);
 }
 
-void giveBackFreePages() { ::malloc_trim(0); }
+void giveBackFreePages() {
+    try {
+        std::thread([] { ::malloc_trim(0); }).detach();
+    } catch (const std::system_error&) {
+        // No thread to spare: the pages stay until the next time.
+    }
+}
 
 }  // namespace sorvel::HeapGrowth

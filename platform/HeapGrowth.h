@@ -18,7 +18,9 @@ namespace sorvel::HeapGrowth {
 // otherwise merged all of them at once, and froze the window for a hundred milliseconds and more.
 void useLargeSteps();
 
-// Hands the free pages inside every heap back to the system. Any thread; it holds each heap in turn.
+// Hands the free pages inside every heap back to the system, on a thread of its own that holds each heap in turn.
+// That thread runs at the caller's priority: call it from the interface thread. From a lowered background thread
+// it held the interface thread's heap while the scan's workers took the cores, and the window waited 45 ms.
 void giveBackFreePages();
 
 }  // namespace sorvel::HeapGrowth

@@ -25,6 +25,7 @@
 #include "SorvelApp/Toolkit/QtText.h"
 #include "SorvelApp/Toolkit/Sheets.h"
 #include "platform/DateFormatter.h"
+#include "platform/SharedFormatters.h"
 #include "platform/SaturatingMath.h"
 
 #include <QtCore/QPointer>
@@ -144,7 +145,7 @@ QWidget* DeveloperSheets::detailsContent(const DeveloperFinding& finding, std::f
     if (finding.guidance) section(QStringLiteral("Managing it"), *finding.guidance);
     if (finding.note) section(QStringLiteral("Worth knowing"), *finding.note);
     if (finding.lastChanged) {
-        static const DateFormatter when(DateFormatter::DateStyle::abbreviated, DateFormatter::TimeStyle::shortened);
+        const DateFormatter& when = sharedDateTimeFormatter();
         section(QStringLiteral("Last changed"),
                 when.string(*finding.lastChanged) + ". This is when its files changed, not when it was last used.");
     }

@@ -48,12 +48,14 @@
 #include "SorvelApp/Telemetry/SorvelServiceConfiguration.h"
 #include "SorvelApp/Telemetry/Logic/SorvelTelemetry.h"
 #include "SorvelApp/Toolkit/Observe.h"
+#include "SorvelApp/Toolkit/QtBackgroundRunner.h"
 #include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
 #include "SorvelApp/Settings/Logic/SettingsController.h"
 #include "SorvelApp/Shared/SystemURLOpener.h"
 #include "SorvelApp/Vitals/Logic/SorvelSecurityOverviewStore.h"
 #include "SorvelApp/Vitals/SorvelSecurityOverview.h"
 #include "SorvelApp/Vitals/SystemSecurityOverviewStore.h"
+#include "platform/SharedFormatters.h"
 #include "platform/UserDirectories.h"
 #include "SorvelApp/Frame/FolderDialog.h"
 #include "SorvelApp/Toolkit/SystemAppearance.h"
@@ -81,6 +83,7 @@
 #include <QtWidgets/QMessageBox>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 
 namespace sorvel {
@@ -254,6 +257,9 @@ void SorvelMainApp::run() {
     }
     openWindow("main");
     QTimer::singleShot(0, this, [this] { delegate_->finishLaunching(); });
+    // The first date shown reads the locale's calendar and time-zone data from disk, 100 ms and more when it is
+    // not cached: read now, off the interface thread, rather than as the first scan result appears.
+    qtBackgroundRunner()([] { (void)sharedDateTimeFormatter().string(std::chrono::system_clock::now()); });
 }
 
 // Appearance and menus

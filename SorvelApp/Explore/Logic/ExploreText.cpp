@@ -31,7 +31,7 @@ std::string abbreviatedDate(std::chrono::system_clock::time_point date) {
 }
 
 std::string abbreviatedDateTime(std::chrono::system_clock::time_point date) {
-    static const DateFormatter formatter(DateFormatter::DateStyle::abbreviated, DateFormatter::TimeStyle::shortened);
+    const DateFormatter& formatter = sharedDateTimeFormatter();
     return formatter.string(date);
 }
 

@@ -1,6 +1,7 @@
 #include "SorvelApp/Vitals/Logic/SecurityOverviewPresenter.h"
 
 #include "platform/DateFormatter.h"
+#include "platform/SharedFormatters.h"
 
 namespace sorvel::SecurityOverviewPresenter {
 
@@ -45,7 +46,7 @@ std::string statusLine(const SecurityCheckProgress& progress, const std::optiona
 
 std::string statusTip(const std::optional<SecuritySnapshot>& snapshot) {
     if (!snapshot) return {};
-    static const DateFormatter formatter(DateFormatter::DateStyle::abbreviated, DateFormatter::TimeStyle::shortened);
+    const DateFormatter& formatter = sharedDateTimeFormatter();
     return "Last checked " + formatter.string(snapshot->checkedAt) + ". Settings may have changed since this check.";
 }
 

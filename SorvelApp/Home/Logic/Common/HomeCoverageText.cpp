@@ -47,7 +47,7 @@ std::string HomeCoverageText::coverageScope() const {
 
 std::optional<std::string> HomeCoverageText::coverageCountLine() const {
     if (!facts_.result) return std::nullopt;
-    static const DateFormatter dates(DateFormatter::DateStyle::abbreviated, DateFormatter::TimeStyle::shortened);
+    const DateFormatter& dates = sharedDateTimeFormatter();
     return groupedCount(facts_.result->scannedLocations, "location", "locations") + " checked · " +
            dates.string(facts_.result->date);
 }

@@ -22,7 +22,7 @@ std::optional<HomeCoveragePanelModel> HomeCoveragePanelModel::of(const HomePrese
     const HomeFacts& facts = presenter.facts();
     if (!facts.result) return std::nullopt;
     const JunkScanResult& result = *facts.result;
-    static const DateFormatter dates(DateFormatter::DateStyle::abbreviated, DateFormatter::TimeStyle::shortened);
+    const DateFormatter& dates = sharedDateTimeFormatter();
     HomeCoveragePanelModel panel;
     panel.subtitle = HomeScopePanelModel::title(result.mode) + " · " + dates.string(result.date);
     panel.count = sharedNumberFormatter().stringOrPlainDigits(result.scannedLocations);

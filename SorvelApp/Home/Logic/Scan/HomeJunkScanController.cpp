@@ -297,10 +297,11 @@ void HomeJunkScanController::publish(HomeScanRun& run) {
     // What the run still holds is freed off this thread, not wherever its last owner lets go of it; then the pages
     // the scan's threads freed go back, or each heap would keep its share resident from scan to scan.
     if (background_) {
-        background_([held = std::make_shared<HomeScanRun>(std::move(run))]() mutable {
-            held.reset();
-            HeapGrowth::giveBackFreePages();
-        });
+        background_(
+            [held = std::make_shared<HomeScanRun>(std::move(run)), post = lifetime_.poster(executor_)]() mutable {
+                held.reset();
+                post([] { HeapGrowth::giveBackFreePages(); });
+            });
     }
     finishRun(generation);
 }
