@@ -485,9 +485,9 @@ QWidget* HomeJunkScanView::reviewListContent(const HomeFacts& current) {
 
 QWidget* HomeJunkScanView::finishedContent(const HomeFacts& current) {
     HomeCleanupFinishedView::Inputs inputs{
-        .outcome = *current.run.cleanupOutcome,
-        .leftAlone = current.run.leftAlone,
-        .cleanedApps = current.run.cleanedApps,
+        .outcome = *current.run->cleanupOutcome,
+        .leftAlone = current.run->leftAlone,
+        .cleanedApps = current.run->cleanedApps,
         .busy = HomePresenter(current).isWorking(),
         .isActive = current.isActive,
         .displayPath = [current](const FileURL& url) { return HomePresenter(current).displayPath(url); },

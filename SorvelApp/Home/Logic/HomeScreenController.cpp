@@ -87,7 +87,7 @@ HomeFacts HomeScreenController::facts() const {
     facts.screen = HomeFactRef<HomeScreenState>::of(state.get());
     facts.selectedFlags = selectedFlags();
     facts.selectedFlagsFor = &state->selectedCleanup;
-    facts.run = services_.run.state.get();
+    facts.run = HomeFactRef<HomeCleanupRunState>::of(services_.run.state.get());
     facts.largeFiles = largeFiles_;
     facts.duplicates = duplicates_;
     if (services_.environment) services_.environment(facts);

@@ -96,7 +96,9 @@ struct HomeFacts {
     std::optional<HomeMacWideFacts> macWide = {};
 
     HomeFactRef<HomeScreenState> screen = {};  // the screen's own, read in place
-    HomeCleanupRunState run = {};  // the cleanup run's
+    // The cleanup run's, read in place: its quit prompt holds every location of the run, and a run reports its
+    // progress once per location.
+    HomeFactRef<HomeCleanupRunState> run = {};
 };
 
 }  // namespace sorvel

@@ -155,7 +155,7 @@ std::int64_t HomePresenter::limitedCoverageCount() const {
 }
 
 bool HomePresenter::isWorking() const {
-    return facts_.cleanupBusy || facts_.scanning || facts_.preparingCleanup || facts_.run.cleaning;
+    return facts_.cleanupBusy || facts_.scanning || facts_.preparingCleanup || facts_.run->cleaning;
 }
 
 bool HomePresenter::motionPaused() const { return facts_.reduceMotion || !facts_.sceneActive || !facts_.isActive; }
@@ -169,13 +169,13 @@ bool HomePresenter::hasFindings() const {
 
 HomePresentationState HomePresenter::presentationState() const {
     return homePresentationState({
-        .cleaning = facts_.run.cleaning,
+        .cleaning = facts_.run->cleaning,
         .scanning = facts_.scanning,
         .choosing = facts_.screen->choosingFiles,
         .hasResult = facts_.result.has_value(),
         .terminal = facts_.terminal.kind,
         .hasFindings = hasFindings(),
-        .hasOutcome = facts_.run.cleanupOutcome.has_value(),
+        .hasOutcome = facts_.run->cleanupOutcome.has_value(),
     });
 }
 
@@ -213,16 +213,16 @@ std::set<std::string> HomePresenter::defaultSelection(const JunkScanResult& resu
 HomeMainArea HomePresenter::mainArea() const {
     const HomeScreenState& screen = facts_.screen.get();
     const HomePresentationState state = presentationState();
-    if (facts_.run.quitPrompt) return HomeMainArea::quitSheet;
-    if (screen.choosingFiles && facts_.result && !facts_.run.cleaning) return HomeMainArea::reviewList;
-    if (state == HomePresentationState::outcome && facts_.run.cleanupOutcome) return HomeMainArea::finished;
+    if (facts_.run->quitPrompt) return HomeMainArea::quitSheet;
+    if (screen.choosingFiles && facts_.result && !facts_.run->cleaning) return HomeMainArea::reviewList;
+    if (state == HomePresentationState::outcome && facts_.run->cleanupOutcome) return HomeMainArea::finished;
     if (state == HomePresentationState::results) return HomeMainArea::results;
     if (state == HomePresentationState::searching) return HomeMainArea::searching;
     return HomeMainArea::hero;
 }
 
 bool HomePresenter::showsQuitWaitRow() const {
-    return facts_.preparingCleanup && !facts_.screen->choosingFiles && !facts_.run.quitPrompt;
+    return facts_.preparingCleanup && !facts_.screen->choosingFiles && !facts_.run->quitPrompt;
 }
 
 std::string HomePresenter::quitWaitText() const {
@@ -255,12 +255,12 @@ bool HomePresenter::showsPartialFindings() const { return facts_.preview && !fac
 bool HomePresenter::showsKindsCard() const {
     const HomePresentationState state = presentationState();
     return facts_.result && state != HomePresentationState::cleaning && state != HomePresentationState::outcome &&
-           !facts_.screen->choosingFiles && !facts_.run.quitPrompt;
+           !facts_.screen->choosingFiles && !facts_.run->quitPrompt;
 }
 
 bool HomePresenter::showsGrid() const {
     return !facts_.screen->choosingFiles && presentationState() != HomePresentationState::cleaning &&
-           !facts_.run.quitPrompt;
+           !facts_.run->quitPrompt;
 }
 
 bool HomePresenter::showsScopeCard() const {

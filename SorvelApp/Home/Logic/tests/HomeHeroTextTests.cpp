@@ -56,7 +56,7 @@ TEST(HomeHero, TitlesSubtitlesAndEyebrowsByState) {
              f.terminal = HomeJunkScanController::TerminalState::cancelled();
          },
          "SCAN STOPPED · COMPLETED CATEGORIES RETAINED", "Scan cancelled", "Completed categories are retained"},
-        {[](HomeFacts& f) { f.run.cleaning = true; }, "SCAN COMPLETE · NOTHING DELETED BY SCANNING",
+        {[](HomeFacts& f) { f.run->cleaning = true; }, "SCAN COMPLETE · NOTHING DELETED BY SCANNING",
          "Permanently deleting your selection…", "Sorvel checks each item once more"},
     };
     for (const auto& row : rows) {
@@ -94,8 +94,8 @@ TEST(HomeHero, ActionBarByState) {
         {[](HomeFacts& f) { f.terminal = HomeJunkScanController::TerminalState::failed("x"); },
          {"Try again", "About access"}},
         {[](HomeFacts& f) { f.screen->choosingFiles = true; }, {}},
-        {[](HomeFacts& f) { f.run.cleaning = true; }, {}},
-        {[](HomeFacts& f) { f.run.cleanupOutcome = CleanupOutcome{}; }, {"Scan again"}},
+        {[](HomeFacts& f) { f.run->cleaning = true; }, {}},
+        {[](HomeFacts& f) { f.run->cleanupOutcome = CleanupOutcome{}; }, {"Scan again"}},
     };
     for (const auto& row : rows) {
         HomeFacts facts = detailsFacts({candidate("/a", 10)});

@@ -157,7 +157,7 @@ TEST(HomeScopePanel, EveryControlIsDisabledWhileTheScreenWorks) {
         {"a scan runs", [](HomeFacts& facts) { facts.scanning = true; }},
         {"a cleanup runs", [](HomeFacts& facts) { facts.cleanupBusy = true; }},
         {"apps are asked to quit", [](HomeFacts& facts) { facts.preparingCleanup = true; }},
-        {"the screen's own cleanup", [](HomeFacts& facts) { facts.run.cleaning = true; }},
+        {"the screen's own cleanup", [](HomeFacts& facts) { facts.run->cleaning = true; }},
     };
     HomeFacts idle = readyFacts();
     EXPECT_TRUE(HomeScopePanelModel::of(HomePresenter(idle)).enabled);
@@ -178,7 +178,7 @@ TEST(HomeScopePanel, ShownBeforeAScanAndBesideItsResult) {
     facts.scanning = true;
     EXPECT_FALSE(HomePresenter(facts).showsScopeCard());
     facts.scanning = false;
-    facts.run.cleanupOutcome = CleanupOutcome{};
+    facts.run->cleanupOutcome = CleanupOutcome{};
     EXPECT_FALSE(HomePresenter(facts).showsScopeCard());
     EXPECT_FALSE(HomePresenter(facts).showsCoverageCard());
 }

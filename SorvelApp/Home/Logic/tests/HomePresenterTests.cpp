@@ -201,7 +201,7 @@ TEST(HomeDerivedValues, WorkingAndMotion) {
         busy.*flag = true;
         EXPECT_TRUE(HomePresenter(busy).isWorking());
     }
-    facts.run.cleaning = true;
+    facts.run->cleaning = true;
     EXPECT_TRUE(HomePresenter(facts).isWorking());
     EXPECT_FALSE(HomePresenter(facts).motionPaused());
     for (auto change : {+[](HomeFacts& f) { f.reduceMotion = true; }, +[](HomeFacts& f) { f.sceneActive = false; },
@@ -225,12 +225,12 @@ TEST(HomeContent, ElementsShownPerState) {
     EXPECT_TRUE(HomePresenter(results).showsKindsCard());
     EXPECT_TRUE(HomePresenter(results).showsCoverageCard());
     results.screen->choosingFiles = true;
-    results.run.cleaning = true;  // no review list while cleaning
+    results.run->cleaning = true;  // no review list while cleaning
     EXPECT_EQ(HomePresenter(results).mainArea(), HomeMainArea::hero);
     EXPECT_FALSE(HomePresenter(results).showsGrid());
 
     HomeFacts outcome;
-    outcome.run.cleanupOutcome = CleanupOutcome{};
+    outcome.run->cleanupOutcome = CleanupOutcome{};
     EXPECT_EQ(HomePresenter(outcome).mainArea(), HomeMainArea::finished);
 
     HomeFacts waiting = detailsFacts({});

@@ -135,6 +135,13 @@ TEST(HomeScreenController, ALastResultsFiguresAndFlagsAreFreedOffItsThread) {
     EXPECT_TRUE(figures.expired());
 }
 
+// A cleanup run reports its progress once per location and its quit prompt holds every location of the run: the
+// facts read the run where it lives instead of copying it at every report.
+TEST(HomeScreenController, TheFactsReadTheCleanupRunInPlace) {
+    ScreenHarness h;
+    EXPECT_EQ(&h.screen.facts().run.get(), &h.run->state.get());
+}
+
 TEST(HomeScreenController, TellsWhetherTheReviewListShowsOnlyWhenThatChangesAndCarriesTheToolSummaries) {
     ScreenHarness h;
     int told = 0;
