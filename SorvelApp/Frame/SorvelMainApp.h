@@ -114,6 +114,7 @@ public:
     DuplicatesController& duplicates() const { return *duplicates_; }
     // Null when the services brought another Home scan.
     HomeJunkScanController* homeController() const { return home_.get(); }
+    const HomeCleanupRun* homeRun() const { return homeRun_.get(); }
     SorvelAdminHelper& adminHelper() const { return *adminHelper_; }
     SkippedFolders& skippedFolders() const { return *skippedFolders_; }
     SorvelMenuCommands& commands() const { return *commands_; }

@@ -8,6 +8,7 @@
 #include "SorvelApp/DesignSystem/SorvelControlStyle.h"
 #include "SorvelApp/Frame/SorvelMainApp.h"
 #include "SorvelApp/Frame/SorvelShell.h"
+#include "SorvelApp/Home/Logic/QuitAndClean/HomeCleanupRun.h"
 #include "SorvelApp/Home/Review/CleanupReviewView.h"
 #include "SorvelApp/Telemetry/Logic/TelemetryConsent.h"
 #include "platform/UserDefaults.h"
@@ -236,9 +237,9 @@ struct ScanStall {
     bool finished = false;
 };
 
-// The longest the interface thread went without turning its event loop, from `start` until the scan ended and its
-// result was drawn: a timer that fires every millisecond notes the largest gap between two of its firings.
-ScanStall scanStall(HomeJunkScanController& home, const std::function<void()>& start) {
+// The longest the interface thread went without turning its event loop, from `start` until `done` and what it drew
+// then: a timer that fires every millisecond notes the largest gap between two of its firings.
+ScanStall stallUntil(const std::function<void()>& start, const std::function<bool()>& done) {
     QElapsedTimer clock;
     qint64 last = 0;
     qint64 longest = 0;
@@ -266,8 +267,8 @@ ScanStall scanStall(HomeJunkScanController& home, const std::function<void()>& s
     const auto started = Clock::now();
     start();
     ScanStall stall;
-    stall.finished = runUntil([&] { return !home.scanning.get() && !home.hasTask(); }, 600);
-    // The results page drawn after the scan belongs to the scan too.
+    stall.finished = runUntil(done, 600);
+    // The page drawn after the end belongs to the work too.
     runUntil([&] { return false; }, 0.5);
     beat.stop();
     stall.seconds = std::chrono::duration<double>(Clock::now() - started).count();
@@ -276,6 +277,11 @@ ScanStall scanStall(HomeJunkScanController& home, const std::function<void()>& s
     stall.mostProcessor = mostProcessor;
     stall.endedAt = static_cast<double>(clock.msecsSinceReference()) / 1e3 + static_cast<double>(longestEnd) / 1e9;
     return stall;
+}
+
+// The same from the start of a Home scan until it ended and its result was drawn.
+ScanStall scanStall(HomeJunkScanController& home, const std::function<void()>& start) {
+    return stallUntil(start, [&] { return !home.scanning.get() && !home.hasTask(); });
 }
 
 void reportStall(const char* name, const ScanStall& stall) {
@@ -416,6 +422,25 @@ void sectionsAndScan(bool sections, bool scan, int locations, int runs, bool kee
         runUntil([&] { return false; }, 0.5);
     }
     report(("home_scan_again_" + std::to_string(locations / 1000) + "k_locations").c_str(), again, interactionGoal);
+
+    // Deleting the whole result: the run checks each location once more and deletes it, telling its progress each
+    // time. The locations are gone after it: a kept folder makes them again on its next run.
+    auto* remove = findIn<QAbstractButton>(window, [](QAbstractButton* found) {
+        return found->text().startsWith(QStringLiteral("Delete ")) &&
+               found->text().endsWith(QStringLiteral(" permanently")) && found->isEnabled();
+    });
+    if (remove == nullptr) {
+        std::printf("home_cleanup: no \"Delete … permanently\" button\n");
+        return;
+    }
+    const HomeCleanupRun* run = app.homeRun();
+    std::filesystem::remove(madeMark);
+    const ScanStall cleanup = stallUntil(
+        [remove] { remove->click(); },
+        [run] { return run == nullptr || (!run->state->cleaning && run->state->cleanupOutcome.has_value()); });
+    reportStall(("home_cleanup_stall_" + std::to_string(locations / 1000) + "k_locations").c_str(), cleanup);
+    if (run != nullptr && run->state->cleanupOutcome)
+        std::printf("  deleted %lld locations\n", static_cast<long long>(run->state->cleanupOutcome->deletedCount()));
 }
 
 int usage() {
