@@ -24,13 +24,20 @@
 #include <QtGui/QResizeEvent>
 #include <QtGui/QShortcut>
 #include <QtWidgets/QGridLayout>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QVBoxLayout>
+
+#include <algorithm>
+#include <memory>
 
 namespace sorvel {
 
 namespace {
 
 Text* finishedText(const std::string& value, TextStyle style) { return new Text(qs(value), style); }
+
+// Deleted paths made at a time as the list scrolls: many times what its 160 points show.
+constexpr std::size_t deletedRowsAtATime = 100;
 
 SorvelStatusChip::Tone toneOf(HomeFinishedChip::Tone tone) {
     switch (tone) {
@@ -153,17 +160,30 @@ QWidget* HomeCleanupFinishedView::summaryCard() {
     column->padding(Edges{0, bleed.leading, bleed.bottom, 0});
     if (showDeleted_) {
         Box* rows = VStack(Qt::AlignLeft, 6, {});
-        for (const auto& entry : shown.deletedEntries()) {
-            rows->add(fillWidth(finishedText(inputs_.displayPath ? inputs_.displayPath(entry.url) : entry.url.path,
-                                             {.size = 11,
-                                              .design = FontDesign::monospaced,
-                                              .truncates = true,
-                                              .truncationMode = Qt::ElideMiddle,
-                                              .selectable = true})));
-        }
-        rows->addSpacer(0);
-        rows->padding(12);
-        auto* scroll = new ScrollView(rows);
+        Box* list = VStack(Qt::AlignLeft, 0, {fillWidth(rows)});
+        list->addSpacer(0);
+        list->padding(12);
+        auto* scroll = new ScrollView(list);
+        // Rows are made as they scroll into view: a run over thousands of locations made a text for each at once
+        // and held the window for seconds.
+        auto paths = std::make_shared<std::vector<std::string>>();
+        for (const auto& entry : shown.deletedEntries())
+            paths->push_back(inputs_.displayPath ? inputs_.displayPath(entry.url) : entry.url.path);
+        auto made = std::make_shared<std::size_t>(0);
+        const auto makeMore = [rows, paths, made] {
+            const std::size_t end = std::min(paths->size(), *made + deletedRowsAtATime);
+            for (; *made < end; ++*made)
+                rows->add(fillWidth(finishedText((*paths)[*made], {.size = 11,
+                                                                   .design = FontDesign::monospaced,
+                                                                   .truncates = true,
+                                                                   .truncationMode = Qt::ElideMiddle,
+                                                                   .selectable = true})));
+        };
+        makeMore();
+        QScrollBar* bar = scroll->verticalScrollBar();
+        QObject::connect(bar, &QScrollBar::valueChanged, rows, [bar, makeMore](int value) {
+            if (value >= bar->maximum() - bar->pageStep()) makeMore();
+        });
         scroll->setObjectName(QStringLiteral("finished-deleted"));
         scroll->setAccessibleName(QStringLiteral("Deleted items"));
         scroll->setMaximumHeight(160);

@@ -16,6 +16,8 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -440,6 +442,32 @@ TEST(HomeFinishedView, DonesShadowIsDrawnWholeBesideAndBelowIt) {
                 << at.x() << "," << at.y() << " " << seen.name().toStdString();
         }
     }
+}
+
+// A run over thousands of locations lists what it deleted as the list scrolls, not all at once, and every path is
+// reached by scrolling.
+TEST(HomeFinishedView, TheDeletedListIsMadeAsItScrolls) {
+    CleanupOutcome outcome;
+    for (int i = 0; i < 1000; ++i)
+        outcome.entries.push_back(
+            entry("/home/ann/.cache/c-" + std::to_string(i), CleanupStatus::deleted, "Deleted.", 10));
+    HomeCleanupFinishedView view(HomeCleanupFinishedView::Inputs{.outcome = outcome});
+    view.resize(900, 900);
+    view.show();
+    test::processEvents();
+    findButton(&view, "Show what was deleted")->click();
+    test::processEvents();
+    auto* list = view.findChild<QScrollArea*>(QStringLiteral("finished-deleted"));
+    ASSERT_NE(list, nullptr);
+    const auto rows = [&] { return list->widget()->findChildren<Text*>().size(); };
+    EXPECT_LT(rows(), 1000);
+    EXPECT_TRUE(showsText(list, "/home/ann/.cache/c-0"));
+    for (int turn = 0; turn < 100 && rows() < 1000; ++turn) {
+        list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+        test::processEvents();
+    }
+    EXPECT_EQ(rows(), 1000);
+    EXPECT_TRUE(showsText(list, "/home/ann/.cache/c-999"));
 }
 
 // The overview over a real folder scan and the Home screen.

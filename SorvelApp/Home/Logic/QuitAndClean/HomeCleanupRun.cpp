@@ -14,9 +14,8 @@ HomeCleanupRun::HomeCleanupRun(Services services) : services_(std::move(services
 HomeCleanupRun::~HomeCleanupRun() = default;
 
 void HomeCleanupRun::change(const std::function<void(HomeCleanupRunState&)>& edit) {
-    HomeCleanupRunState next = state.get();
-    edit(next);
-    state = std::move(next);
+    // In place: the state's quit prompt holds every location of the run.
+    state.modify(edit);
 }
 
 HomeCleanupStart::Decision HomeCleanupRun::start(const std::vector<JunkCandidate>& items, bool includeExtras,
