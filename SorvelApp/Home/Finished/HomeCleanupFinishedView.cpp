@@ -163,7 +163,6 @@ QWidget* HomeCleanupFinishedView::summaryCard() {
         Box* list = VStack(Qt::AlignLeft, 0, {fillWidth(rows)});
         list->addSpacer(0);
         list->padding(12);
-        auto* scroll = new ScrollView(list);
         // Rows are made as they scroll into view: a run over thousands of locations made a text for each at once
         // and held the window for seconds.
         auto paths = std::make_shared<std::vector<std::string>>();
@@ -180,6 +179,8 @@ QWidget* HomeCleanupFinishedView::summaryCard() {
                                                                    .selectable = true})));
         };
         makeMore();
+        // Made after the first rows: the scroll view takes its height from what it holds when it is made.
+        auto* scroll = new ScrollView(list);
         QScrollBar* bar = scroll->verticalScrollBar();
         QObject::connect(bar, &QScrollBar::valueChanged, rows, [bar, makeMore](int value) {
             if (value >= bar->maximum() - bar->pageStep()) makeMore();

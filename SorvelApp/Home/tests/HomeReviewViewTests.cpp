@@ -461,6 +461,7 @@ TEST(HomeFinishedView, TheDeletedListIsMadeAsItScrolls) {
     ASSERT_NE(list, nullptr);
     const auto rows = [&] { return list->widget()->findChildren<Text*>().size(); };
     EXPECT_LT(rows(), 1000);
+    EXPECT_EQ(list->height(), 160) << "the list takes its whole height from the rows it starts with";
     EXPECT_TRUE(showsText(list, "/home/ann/.cache/c-0"));
     for (int turn = 0; turn < 100 && rows() < 1000; ++turn) {
         list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
