@@ -10,6 +10,7 @@
 #include "SorvelApp/Duplicates/Logic/DuplicatesScreenController.h"
 #include "SorvelApp/Toolkit/Frame.h"
 #include "SorvelApp/Toolkit/QtText.h"
+#include "platform/SharedFormatters.h"
 
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QVBoxLayout>
@@ -69,7 +70,10 @@ void DuplicateResultsPage::holdScreenHeader(QWidget* header) {
 
 void DuplicateResultsPage::refreshGroups() {
     const std::vector<DuplicateGroup>& groups = controller_.groups();
-    title_->setText(qs(DuplicateResults::headerTitle(groups)));
+    // The size never breaks between its figure and its unit where the title wraps.
+    QString title = qs(DuplicateResults::headerTitle(groups));
+    const QString size = qs(byteCountText(DuplicateResults::extraBytes(groups)));
+    title_->setText(title.replace(size, QString(size).replace(u' ', QChar::Nbsp)));
     subtitle_->setText(
         qs(DuplicateResults::headerSubtitle(controller_.scopeName(), controller_.filesChecked(),
                                             controller_.skippedCount(), controller_.unreadableCount(), groups.size())));

@@ -27,6 +27,7 @@
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QVBoxLayout>
 
+#include <algorithm>
 #include <vector>
 
 namespace sorvel {
@@ -38,6 +39,25 @@ QString subtitleText(bool similar) {
                                     "not mean duplicate or safe to delete.")
                    : QStringLiteral("One copy is always kept. You choose which extra copies go.");
 }
+
+// The line under the title, as tall as the taller of the two modes' lines: switching modes moves nothing in the
+// header, so the switch stays under the pointer (it sits on the header's bottom edge).
+class ModeSubtitle : public Text {
+public:
+    explicit ModeSubtitle(const TextStyle& style) : Text(QString(), style), other_(new Text(QString(), style, this)) {
+        other_->hide();
+    }
+    void setMode(bool similar) {
+        setText(subtitleText(similar));
+        other_->setText(subtitleText(!similar));
+    }
+    int heightForWidth(int width) const override {
+        return std::max(Text::heightForWidth(width), other_->heightForWidth(width));
+    }
+
+private:
+    Text* other_;
+};
 
 // A card page that scrolls when the section is short; the holder takes the page's padding.
 ScrollView* scrolling(QWidget* card, Box*& holder) {
@@ -56,7 +76,8 @@ DuplicatesView::DuplicatesView(Services services, QWidget* parent)
     auto* eyebrow = new SorvelEyebrow(QStringLiteral("Duplicates"), SorvelPalette::violet);
     title_ = new Text(QString(), TextStyle{.size = 28, .weight = FontWeight::bold, .tracking = -0.5});
     title_->setAccessibleDescription(QStringLiteral("heading"));
-    subtitle_ = new Text(QString(), TextStyle{.size = 13, .color = SorvelPalette::inkMuted, .wraps = true});
+    subtitle_ = new ModeSubtitle(TextStyle{
+        .size = 13, .color = SorvelPalette::inkMuted, .wraps = true, .alignment = Qt::AlignLeft | Qt::AlignTop});
     auto* titles = VStack(Qt::AlignLeft, 0, {eyebrow, padded(title_, Edges{6, 0, 4, 0}), subtitle_});
     exact_ = new DuplicateChip(QStringLiteral("Exact copies"), true);
     similarChip_ = new DuplicateChip(QStringLiteral("Similar photos"), true);
@@ -164,7 +185,7 @@ void DuplicatesView::refresh() {
     const bool busy = controller.isBusy();
     const bool wide = DuplicatesTexts::isWide(windowWidth());
     title_->setText(similar ? QStringLiteral("Similar photos") : QStringLiteral("Duplicate files"));
-    subtitle_->setText(subtitleText(similar));
+    static_cast<ModeSubtitle*>(subtitle_)->setMode(similar);
     exact_->setSelected(!similar);
     similarChip_->setSelected(similar);
     modeSwitch_->setEnabled(!busy);

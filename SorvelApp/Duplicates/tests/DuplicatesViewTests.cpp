@@ -19,12 +19,15 @@
 #include "SorvelApp/Duplicates/SimilarPhotosView.h"
 #include "SorvelApp/Toolkit/Environment.h"
 #include "SorvelApp/tests/AppTestSupport.h"
+#include "platform/SharedFormatters.h"
 
 #include <QtGui/QAccessible>
+#include <QtGui/QTextLayout>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 namespace sorvel {
@@ -104,6 +107,19 @@ protected:
     void shootBoth(const QString& name) {
         shoot(name + QStringLiteral("-light"), ColorScheme::light);
         shoot(name + QStringLiteral("-dark"), ColorScheme::dark);
+    }
+
+    // Runs the check at the narrowest and a wide window, each with standard and larger text.
+    void atEveryWidthAndTextSize(const std::function<void()>& check) {
+        for (const int window : {1040, 1400}) {
+            for (const double scale : {1.0, 1.3}) {
+                SCOPED_TRACE(std::to_string(window) + " at " + std::to_string(scale));
+                Environment::setTextScale(view.get(), scale);
+                view->setWindowWidth(window);
+                view->resize(window - 216, 820);
+                check();
+            }
+        }
     }
 
     void photographSearch(double width);
@@ -286,22 +302,65 @@ TEST_F(DuplicatesViewTest, TheCompareButtonKeepsItsTitleWholeAtEveryWidthAndText
     makeView();
     scan();
     test::processEvents();
-    for (const int window : {1040, 1400}) {
-        for (const double scale : {1.0, 1.3}) {
-            SCOPED_TRACE(std::to_string(window) + " at " + std::to_string(scale));
-            Environment::setTextScale(view.get(), scale);
-            view->setWindowWidth(window);
-            view->resize(window - 216, 820);
-            test::processEvents();
-            DuplicateStartCard* card = view->startCard();
-            ASSERT_TRUE(card->scannedRow()->isVisibleTo(view.get()));
-            const SorvelPillButton* compare = card->compareButton();
-            EXPECT_GE(compare->width(), compare->sizeHint().width()) << compare->text().toStdString();
-            EXPECT_LE(compare->mapTo(view.get(), QPoint(compare->width(), 0)).x(), view->width());
-            for (const Text* text : card->scannedRow()->findChildren<Text*>()) {
-                if (!text->style().wraps) continue;
-                EXPECT_GE(text->height(), text->heightForWidth(text->width())) << text->text().toStdString();
-            }
+    atEveryWidthAndTextSize([&] {
+        test::processEvents();
+        DuplicateStartCard* card = view->startCard();
+        ASSERT_TRUE(card->scannedRow()->isVisibleTo(view.get()));
+        const SorvelPillButton* compare = card->compareButton();
+        EXPECT_GE(compare->width(), compare->sizeHint().width()) << compare->text().toStdString();
+        EXPECT_LE(compare->mapTo(view.get(), QPoint(compare->width(), 0)).x(), view->width());
+        for (const Text* text : card->scannedRow()->findChildren<Text*>()) {
+            if (!text->style().wraps) continue;
+            EXPECT_GE(text->height(), text->heightForWidth(text->width())) << text->text().toStdString();
+        }
+    });
+}
+
+// The header under the pointer stays put when the mode changes, though the two lines under the title differ.
+TEST_F(DuplicatesViewTest, SwitchingModesLeavesTheSwitchWhereItWas) {
+    makeView();
+    search();
+    atEveryWidthAndTextSize([&] {
+        screen().setSimilarMode(false);
+        test::processEvents();
+        const QRect exact(view->modeSwitch()->mapTo(view.get(), QPoint()), view->modeSwitch()->size());
+        screen().setSimilarMode(true);
+        test::processEvents();
+        EXPECT_EQ(view->modeSwitch()->mapTo(view.get(), QPoint()).y(), exact.y());
+        EXPECT_EQ(view->modeSwitch()->height(), exact.height());
+    });
+}
+
+// Wherever the title wraps, the size's figure and its unit stay on one line.
+TEST_F(DuplicatesViewTest, TheResultsTitleNeverBreaksASizeFromItsUnit) {
+    makeView();
+    search();
+    test::processEvents();
+    const Text* title = view->results()->title();
+    const std::string size = byteCountText(DuplicateResults::extraBytes(screen().groups()));
+    const QString shown = title->text();
+    const qsizetype figure = shown.indexOf(QString::fromStdString(size.substr(0, size.find(' '))));
+    ASSERT_GE(figure, 0) << shown.toStdString();
+    const qsizetype unitEnd = figure + qsizetype(size.size()) - 1;
+    for (const double scale : {1.0, 1.3}) {
+        QFont font = title->displayedFont();
+        if (font.pixelSize() > 0) {
+            font.setPixelSize(int(font.pixelSize() * scale));
+        } else {
+            font.setPointSizeF(font.pointSizeF() * scale);
+        }
+        for (int width = 60; width <= 480; width += 3) {
+            QTextLayout layout(shown, font);
+            QTextOption option;
+            option.setWrapMode(QTextOption::WordWrap);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine())
+                line.setLineWidth(width);
+            layout.endLayout();
+            EXPECT_EQ(layout.lineForTextPosition(int(figure)).lineNumber(),
+                      layout.lineForTextPosition(int(unitEnd)).lineNumber())
+                << width << " points wide: " << shown.toStdString();
         }
     }
 }
