@@ -50,6 +50,7 @@
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QVBoxLayout>
 
+#include <algorithm>
 #include <set>
 #include <utility>
 
@@ -383,7 +384,12 @@ void HomeJunkScanView::keepCardsAt(int top) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     if (const auto now = cardsTop(); now && *now != top) {
         QScrollBar* bar = scroll_->verticalScrollBar();
-        bar->setValue(bar->value() + *now - top);
+        int target = bar->value() + *now - top;
+        // A heading shown whole is not slid half under the toolbar: only the space above it scrolls away, and the
+        // cards move by the rest.
+        const int heading = resultsPage_->mapTo(scroll_->widget(), QPoint()).y();
+        if (bar->value() <= heading) target = std::min(target, heading);
+        bar->setValue(target);
     }
 }
 

@@ -177,19 +177,33 @@ TEST(HomeCleanupExtras, TickingTheLeftoversCardAddsItsNoteWithoutMovingTheCard) 
     }));
     test::processEvents();
     auto* scroll = h.view->findChild<ScrollView*>();
-    for (const bool nearTop : {false, true}) {
-        SCOPED_TRACE(nearTop ? "the card near the view's top" : "the card just in view");
+    enum class Place { pageAtTop, cardJustInView, cardNearTop };
+    struct Case {
+        const char* name;
+        Place place;
+        int viewHeight;
+    };
+    // A page at its very top keeps its heading whole: there the note moves the card down by what the space above the
+    // heading cannot take.
+    for (const auto& [name, place, viewHeight] : {Case{"the page at its top", Place::pageAtTop, 1600},
+                                                  Case{"the card just in view", Place::cardJustInView, 480},
+                                                  Case{"the card near the view's top", Place::cardNearTop, 480}}) {
+        SCOPED_TRACE(name);
+        h.view->resize(1100, viewHeight);
         h.leftovers->selected.set({});
         test::processEvents();
         SorvelCheckBoxToggle* box = leftoversBox(h.view->content());
         ASSERT_NE(box, nullptr);
         QScrollBar* bar = scroll->verticalScrollBar();
         bar->setValue(0);
-        scroll->ensureWidgetVisible(box, 0, 0);
-        if (nearTop) bar->setValue(bar->value() + box->mapTo(scroll->viewport(), QPoint()).y() - 20);
+        if (place != Place::pageAtTop) scroll->ensureWidgetVisible(box, 0, 40);
+        if (place == Place::cardNearTop)
+            bar->setValue(bar->value() + box->mapTo(scroll->viewport(), QPoint()).y() - 20);
         test::processEvents();
+        ASSERT_EQ(bar->value() == 0, place == Place::pageAtTop);
         const QPoint before = box->mapTo(h.view.get(), QPoint());
-        ASSERT_LT(before.y() + box->height(), h.view->height()) << "the check box is in view";
+        ASSERT_LT(before.y() + box->height(), h.view->height()) << "the check box is in view: " << before.y() << " in "
+                                                                << h.view->height() << ", scrolled " << bar->value();
 
         QTest::mouseClick(box, Qt::LeftButton);
         test::processEvents();
@@ -200,7 +214,15 @@ TEST(HomeCleanupExtras, TickingTheLeftoversCardAddsItsNoteWithoutMovingTheCard) 
         })) << "the note above the action bar";
         SorvelCheckBoxToggle* after = leftoversBox(h.view->content());
         ASSERT_NE(after, nullptr);
-        EXPECT_EQ(after->mapTo(h.view.get(), QPoint()), before);
+        if (place == Place::pageAtTop) {
+            const auto* page = after->parentWidget();
+            while (page && !qobject_cast<const HomeResultsPage*>(page)) page = page->parentWidget();
+            ASSERT_NE(page, nullptr);
+            EXPECT_GE(page->mapTo(scroll->viewport(), QPoint()).y(), 0) << "the heading shows whole";
+            EXPECT_GE(after->mapTo(h.view.get(), QPoint()).y(), before.y());
+        } else {
+            EXPECT_EQ(after->mapTo(h.view.get(), QPoint()), before);
+        }
     }
 }
 
