@@ -334,6 +334,19 @@ std::optional<ProbedWidget> RunningApp::waitForPrefix(const QString& prefix, std
     return std::nullopt;
 }
 
+std::optional<ProbedWidget> RunningApp::waitUntilSettled(const QString& name, std::chrono::milliseconds limit) const {
+    const auto deadline = Clock::now() + limit;
+    std::optional<ProbedWidget> seen;
+    do {
+        const auto widget = find(name);
+        if (widget && seen && widget->rect == seen->rect) return widget;
+        seen = widget;
+        // Longer than the probe's period: the next look is at a later probe.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    } while (Clock::now() < deadline && running());
+    return std::nullopt;
+}
+
 bool RunningApp::waitUntilGone(const QString& name, const QString& kind, std::chrono::milliseconds limit) const {
     const auto deadline = Clock::now() + limit;
     do {

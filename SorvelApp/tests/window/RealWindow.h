@@ -86,6 +86,9 @@ public:
     // Waits until a widget whose name starts with the prefix is on screen.
     std::optional<ProbedWidget> waitForPrefix(const QString& prefix,
                                               std::chrono::milliseconds limit = std::chrono::seconds(20)) const;
+    // Waits until the widget is in the same place in two probes, so a click lands where it stays.
+    std::optional<ProbedWidget> waitUntilSettled(const QString& name,
+                                                 std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
     bool waitUntilGone(const QString& name, const QString& kind = {},
                        std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
     // The main window's frame in screen coordinates.

@@ -57,9 +57,11 @@ TEST(UiTour, MoveToSSDSection) {
         tourPhotograph(app, out, "ssd-04-confirm-ticked", scheme, 300ms);
         app.click(*app.waitFor(QStringLiteral("Move to TourDrive"), {}, 10s));
 
-        const auto open = app.waitFor(QStringLiteral("Open Projects"), {}, 60s);
-        ASSERT_TRUE(open) << "the check view of the finished move";
+        ASSERT_TRUE(app.waitFor(QStringLiteral("Open Projects"), {}, 60s)) << "the check view of the finished move";
         tourPhotograph(app, out, "ssd-05-check", scheme, 1500ms);
+        // The sheet refits its height just after the view comes, which moves the button: it is clicked where it stays.
+        const auto open = app.waitUntilSettled(QStringLiteral("Open Projects"));
+        ASSERT_TRUE(open);
         // The desktop here has no opener for folders: the sheet says so and keeps the original.
         app.click(*open);
         EXPECT_TRUE(app.waitForPrefix(QStringLiteral("\u201CProjects\u201D didn\u2019t open"), 10s) ||
