@@ -63,8 +63,10 @@ TEST(UiTour, HomeReview) {
         const auto shoot = [&](const std::string& name, std::chrono::milliseconds settle = 900ms) {
             tourPhotograph(app, out, "home-" + name, scheme, settle);
         };
+        // Clicked where the widget stays: a page still scrolling or refitting moves it between two probes.
         const auto click = [&](const QString& name) {
-            const auto widget = app.waitFor(name, {}, 20s);
+            if (!app.waitFor(name, {}, 20s)) return false;
+            const auto widget = app.waitUntilSettled(name);
             if (widget) app.click(*widget);
             return widget.has_value();
         };
