@@ -278,43 +278,22 @@ void RelocationCandidates::dropHeld() {
     if (ticked != selection.get()) selection = std::move(ticked);
 }
 
-void RelocationCandidates::welcomeBack(const std::set<Uuid>& settled) {
-    struct Back {
-        FileURL source;
-        RelocationKind kind;
-        std::int64_t bytes;
-    };
-    std::vector<Back> back;
-    for (const auto& record : records_.records.get()) {
-        const RelocationPhase phase = record.journal.phase;
-        if ((phase == RelocationPhase::rolledBack || phase == RelocationPhase::returned) &&
-            settled.contains(record.journal.id))
-            back.push_back({record.journal.source, record.journal.kind, record.journal.bytes});
-    }
-    const std::set<std::string> held = heldByRecords();
-    const FilePolicy policy = cleanup_.currentPolicy();
-    bool appsBack = false;
-    bool foldersBack = false;
-    for (const Back& returned : back) {
-        const bool app = returned.kind == RelocationKind::app;
-        auto list = (app ? apps : folders).get();
-        const auto listed = [&](const RelocationItem& item) { return item.url.path == returned.source.path; };
-        if (held.contains(returned.source.path) || std::ranges::any_of(list, listed)) continue;
-        RelocationItem item = itemFor(returned.source, policy);
-        // Apps stand in name order; folders largest first, this one by its size when it moved until it is measured.
-        const auto position = std::ranges::find_if(list, [&](const RelocationItem& each) {
-            return app ? localizedStandardCompare(item.candidate.name, each.candidate.name) < 0
-                       : each.bytes.value_or(0) < returned.bytes;
-        });
-        list.insert(position, std::move(item));
-        (app ? apps : folders) = std::move(list);
-        (app ? appsBack : foldersBack) = true;
-    }
-    if (appsBack) {
-        refreshRunningApps();
-        measureSizes(true);
-    }
-    if (foldersBack) measureSizes(false);
+void RelocationCandidates::welcomeBack(const RelocationJournal& ended) {
+    if (ended.phase != RelocationPhase::rolledBack && ended.phase != RelocationPhase::returned) return;
+    const bool app = ended.kind == RelocationKind::app;
+    auto list = (app ? apps : folders).get();
+    const auto listed = [&](const RelocationItem& item) { return item.url.path == ended.source.path; };
+    if (heldByRecords().contains(ended.source.path) || std::ranges::any_of(list, listed)) return;
+    RelocationItem item = itemFor(ended.source, cleanup_.currentPolicy());
+    // Apps stand in name order; folders largest first, this one by its size when it moved until it is measured.
+    const auto position = std::ranges::find_if(list, [&](const RelocationItem& each) {
+        return app ? localizedStandardCompare(item.candidate.name, each.candidate.name) < 0
+                   : each.bytes.value_or(0) < ended.bytes;
+    });
+    list.insert(position, std::move(item));
+    (app ? apps : folders) = std::move(list);
+    if (app) refreshRunningApps();
+    measureSizes(app);
 }
 
 void RelocationCandidates::refreshRunningApps() {

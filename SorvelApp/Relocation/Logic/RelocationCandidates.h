@@ -9,6 +9,7 @@
 #include "SorvelApp/Relocation/Logic/RelocationEnvironment.h"
 #include "SorvelApp/Relocation/Logic/RelocationItem.h"
 #include "SorvelScanner/Policy/FilePolicy.h"
+#include "SorvelScanner/Relocation/RelocationJournal.h"
 #include "platform/Lifetime.h"
 #include "platform/Published.h"
 #include "platform/WorkerThreads.h"
@@ -60,8 +61,9 @@ public:
     void loadFolders();
     void addFolders(const std::vector<FileURL>& urls);
     void refreshRunningApps();
-    // After an operation: an item it brought back (a journal in `settled`) returns to the lists, to be measured again.
-    void welcomeBack(const std::set<Uuid>& settled);
+    // After an operation: the item it brought back (`ended` is the journal its engine returned) returns to the lists,
+    // to be measured again, whether its record stays or went with it.
+    void welcomeBack(const RelocationJournal& ended);
 
     std::vector<RelocationItem> visibleItems() const;
     std::optional<std::string> unavailableReason(const RelocationItem& item) const;

@@ -91,13 +91,14 @@ bool RelocationOperations::beginOperation(std::string_view label) {
     return true;
 }
 
-void RelocationOperations::endOperation() {
+void RelocationOperations::endOperation(std::optional<RelocationJournal> ended) {
     setBusy(false);
     if (auto token = std::exchange(operation_, std::nullopt)) cleanup_.endExternalOperation(*token);
-    const std::set<Uuid> settled = std::exchange(motion_.journals, {});
+    motion_.journals.clear();
     motion_.movingSource.reset();
     records_.refreshDrives();
-    candidates_.welcomeBack(settled);
+    // From the engine's answer, not the records: a move stopped part-way and put back leaves no record to read.
+    if (ended) candidates_.welcomeBack(*ended);
 }
 
 void RelocationOperations::stop() {
@@ -252,7 +253,7 @@ void RelocationOperations::moveBack(const RelocationJournal& journal) {
                 current.finished = true;
             });
         cancellation_.reset();
-        endOperation();
+        endOperation(std::move(returned));
     });
 }
 
@@ -262,7 +263,7 @@ void RelocationOperations::runRecordTask(Work work, std::function<bool(std::exce
                               [this, handleError = std::move(handleError), onSuccess = std::move(onSuccess)](
                                   std::optional<RelocationJournal> journal, std::exception_ptr error) {
                                   finishOperation(journal ? "succeeded" : "failed");
-                                  endOperation();
+                                  endOperation(journal);
                                   if (journal) {
                                       if (onSuccess) onSuccess();
                                   } else if (!handleError || !handleError(error)) {

@@ -64,7 +64,8 @@ public:
 
     // The operation frame: true when the operation may start, with `busy` set and the lock held.
     bool beginOperation(std::string_view label);
-    void endOperation();
+    // `ended`: the journal the operation's engine returned, the item it may have brought back.
+    void endOperation(std::optional<RelocationJournal> ended = std::nullopt);
 
     void moveSelected();
     void moveBack(const RelocationJournal& journal);

@@ -3,6 +3,8 @@
 
 #include "SorvelScanner/Policy/ReviewFailure.h"
 #include "SorvelScanner/RelocationEngine/RelocationEngine.h"
+#include "SorvelScanner/Relocation/RelocationSimulatedCrash.h"
+#include "platform/PropertyListValue.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 namespace sorvel {
@@ -350,6 +353,78 @@ TEST(RelocationControllerTest, CandidatesFollowWhatMovedAndWhatCameBack) {
     b.settle();
     EXPECT_EQ(pathsOf(b.candidates().folders.get()), std::vector{source.path});
     EXPECT_TRUE(b.lockFree());
+}
+
+TEST(RelocationControllerTest, WhatAFixOrCancelPutsBackIsListedAtOnce) {
+    using Stop = std::function<void(RelocationBench&, const std::string& name)>;
+    // A move copied in part, as a drive pulled out mid-copy leaves it.
+    const Stop midCopy = [](RelocationBench& b, const std::string& name) {
+        RelocationJournal journal = copiedRelocationOnly(b, name);
+        journal.phase = RelocationPhase::copying;
+        Relocation::save(journal, b.h.tree.url("journals", true));
+    };
+    const Stop copiedOnly = [](RelocationBench& b, const std::string& name) { copiedRelocationOnly(b, name); };
+    // A move back that ended at `label`, the item moved and switched before.
+    const auto moveBackUntil = [](std::string label) {
+        return Stop([label](RelocationBench& b, const std::string& name) {
+            const RelocationJournal journal = b.moved(name);
+            EXPECT_THROW(Relocation::moveBack(journal, b.h.tree.url("journals", true), nullptr, {},
+                                              [&](std::string_view reached) {
+                                                  if (reached == label) throw RelocationSimulatedCrash();
+                                              }),
+                         RelocationSimulatedCrash);
+        });
+    };
+    struct Case {
+        std::string what;
+        std::string name;  // in the home
+        Stop stop;
+        bool listed;
+    };
+    const std::vector<Case> cases{
+        {"a folder's move stopped mid-copy", "Raw footage", midCopy, true},
+        {"an app's move stopped mid-copy", "Applications/Editor.app", midCopy, true},
+        {"a move copied and not switched, cancelled", "Raw footage", copiedOnly, true},
+        {"a move back stopped once its copy was checked", "Raw footage", moveBackUntil("unlinked"), true},
+        // Its fix puts the move back on the drive: the link in its place is no candidate.
+        {"a move back stopped before its copy was checked", "Raw footage", moveBackUntil("staged"), false},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.what);
+        RelocationBench b;
+        REQUIRE_DRIVE(b.drive);
+        const FileURL source = b.h.tree.url("home/" + each.name, true);
+        const bool app = source.pathExtension() == "app";
+        if (app) {
+            const PropertyListValue::Dictionary info = {{"CFBundleIdentifier", "com.example.editor"},
+                                                        {"CFBundleName", "Editor"}};
+            testing::writeFile(source.path + "/Contents/Info.plist",
+                               PropertyListValue(info).serialized(PropertyListValue::Format::xml));
+            InstalledApplication installed;
+            installed.url = source;
+            installed.name = "Editor";
+            b.installed = {installed};
+        } else {
+            RelocationBench::makeItem(source.path);
+            b.candidates().addFolders({source});
+        }
+        each.stop(b, each.name);
+        b.candidates().loadApps();
+        b.candidates().loadFolders();
+        b.h.drainUntil([&b] { return !b.candidates().loadingApps.get() && !b.candidates().loadingFolders.get(); });
+        b.records().refreshDrives();
+        ASSERT_EQ(b.records().records.get().size(), 1u);
+        const auto& list = app ? b.candidates().apps : b.candidates().folders;
+        ASSERT_TRUE(list.get().empty()) << "its record's row deals with it";
+
+        b.operations().fix(b.only().journal);
+        b.settle();
+        EXPECT_EQ(b.records().message.get(), std::nullopt);
+        EXPECT_EQ(RelocationBench::isFolder(source.path), each.listed);
+        EXPECT_EQ(pathsOf(list.get()), each.listed ? std::vector{source.path} : std::vector<std::string>{});
+        EXPECT_TRUE(b.candidates().selection.get().empty());
+        EXPECT_TRUE(b.lockFree());
+    }
 }
 
 TEST(RelocationControllerTest, TheRecordFollowsTheDriveBothWays) {

@@ -35,6 +35,7 @@ struct RelocationBench {
     std::function<void()> listingApps;
     bool folderProgram = true;  // the desktop has a program that opens folders
     bool watchMounts = false;
+    std::vector<InstalledApplication> installed;  // what the app listing finds
     std::unique_ptr<RelocationControllers> controller;
 
     RelocationBench() { h.engine(); }
@@ -54,6 +55,9 @@ struct RelocationBench {
         environment.openURL = [this](const FileURL& folder) {
             openedFolders.push_back(folder);
             return folderProgram && std::filesystem::exists(folder.path);
+        };
+        environment.installedApps = [this](const std::vector<FileURL>&, const std::vector<std::string>&) {
+            return installed;
         };
         environment.measure = [](const FileURL&, const std::vector<std::string>&) { return std::int64_t{4096}; };
         environment.watchMounts = watchMounts;
