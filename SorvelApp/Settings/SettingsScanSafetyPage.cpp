@@ -72,6 +72,8 @@ QWidget* fullDiskAccessRow(SettingsController& c) {
         byStatus.emplace_back(status, label);
     }
     auto* reopen = new SorvelPillButton(QStringLiteral("Reopen Sorvel"), true, true);
+    // The heading beside it wraps instead; the pill would be cut to an ellipsis.
+    reopen->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     reopen->setToolTip(QStringLiteral("Quit and reopen Sorvel so macOS applies Full Disk Access"));
     QObject::connect(reopen, &QAbstractButton::clicked, reopen, [&c] { c.relaunch(); });
     auto* change = SorvelLinkButton::textLink(QStringLiteral("Change in System Settings"), SorvelPalette::violet, 12);
@@ -99,6 +101,7 @@ QWidget* adminHelperRow(SettingsController& c) {
     auto* heading = new SettingsRowHeading(QStringLiteral("Administrator helper"), {});
     auto* turnOn = new SorvelPillButton(QStringLiteral("Turn On"), true, true);
     auto* approve = new SorvelPillButton(QStringLiteral("Open System Settings"), true, true);
+    for (auto* pill : {turnOn, approve}) pill->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     auto* turnOff = SorvelLinkButton::textLink(QStringLiteral("Turn Off"), SorvelPalette::violet, 12);
     auto* offLabel = new Text(QStringLiteral("Off"), {.size = 11, .color = SorvelPalette::inkMuted});
     QObject::connect(turnOn, &QAbstractButton::clicked, turnOn, [&c] { c.turnOnHelper(); });

@@ -160,6 +160,28 @@ TEST(ScanSafetyTab, FullDiskAccessRowFollowsThePressAndTheProbe) {
     EXPECT_EQ(shown, 1);
 }
 
+// The row's pills keep their whole titles at both text sizes, in the default window and the smallest one; the
+// headings beside them wrap instead.
+TEST(ScanSafetyTab, RowButtonsShowTheirWholeTitles) {
+    for (const double scale : {1.0, 1.3}) {
+        for (const int width : {900, 600}) {
+            SCOPED_TRACE(::testing::Message() << scale << " at " << width);
+            ScanSafety h;
+            h.settingsOpen = false;
+            h.helper.status = SorvelAdminHelper::Status{SorvelAdminHelper::Status::Kind::awaitingApproval, {}};
+            SettingsHarness::click(h.button(QStringLiteral("Change in System Settings")));
+            Environment::setTextScale(h.window, scale);
+            h.window->resize(width, 700);
+            test::processEvents();
+            for (const char* title : {"Reopen Sorvel", "Open System Settings"}) {
+                auto* pill = qobject_cast<SorvelPillButton*>(h.button(QString::fromUtf8(title)));
+                ASSERT_NE(pill, nullptr) << title;
+                EXPECT_GE(pill->width(), pill->sizeHint().width()) << title;
+            }
+        }
+    }
+}
+
 TEST(ScanSafetyTab, AdministratorHelperControlsFollowItsStatus) {
     ScanSafety h;
     using Status = SorvelAdminHelper::Status;
