@@ -6,6 +6,7 @@
 #include "SorvelApp/Session/Logic/ScanSession.h"
 #include "SorvelApp/Session/Logic/ScanNavigation.h"
 #include "SorvelApp/Toolkit/Observe.h"
+#include "SorvelApp/Toolkit/ThinScrollBar.h"
 #include "model/NodeStore.h"
 
 #include <QtCore/QPointer>
@@ -131,6 +132,7 @@ OutlineTreeView::OutlineTreeView(QWidget* parent) : QTreeView(parent) {
     setItemDelegate(new OutlineItemDelegate(this));
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBar(new ThinScrollBar);
 }
 
 void OutlineTreeView::setRowHeight(int height) {
@@ -230,8 +232,20 @@ void OutlineView::setSortKey(SortKey key) {
     refresh();
 }
 
+void OutlineView::applyColors() {
+    QPalette palette = tree_->palette();
+    const ColorScheme scheme = schemeOf(this);
+    palette.setColor(QPalette::Base, SorvelPalette::card.resolve(scheme));
+    palette.setColor(QPalette::Window, SorvelPalette::card.resolve(scheme));
+    palette.setColor(QPalette::Highlight, Qt::transparent);
+    palette.setColor(QPalette::HighlightedText, SorvelPalette::ink.resolve(scheme));
+    tree_->setPalette(palette);
+}
+
 void OutlineView::environmentChanged() {
     tree_->setRowHeight(rowHeight(density_, environment().sorvelTextScale));
+    // The area below the last row is the palette's: it would keep the old appearance otherwise.
+    applyColors();
     tree_->header()->setFont(outlineFont(11, this));
     tree_->viewport()->update();
     View::environmentChanged();
@@ -274,13 +288,7 @@ void OutlineView::refresh() {
         showHeaderSort();
     }
     tree_->setRowHeight(rowHeight(density_, environment().sorvelTextScale));
-    QPalette palette = tree_->palette();
-    const ColorScheme scheme = schemeOf(this);
-    palette.setColor(QPalette::Base, SorvelPalette::card.resolve(scheme));
-    palette.setColor(QPalette::Window, SorvelPalette::card.resolve(scheme));
-    palette.setColor(QPalette::Highlight, Qt::transparent);
-    palette.setColor(QPalette::HighlightedText, SorvelPalette::ink.resolve(scheme));
-    tree_->setPalette(palette);
+    applyColors();
     tree_->header()->setFont(outlineFont(11, this));
     // Kinds, their colours and the size mode change what every row draws, not only the rows the model
     // reports as changed.

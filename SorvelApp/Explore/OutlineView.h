@@ -73,7 +73,7 @@ public:
     void activate(NodeID id);
 
 protected:
-    // A new text size: rows, their text and the header grow with it.
+    // A new text size or appearance: rows, their text, the header and the list's surface follow it.
     void environmentChanged() override;
 
 signals:
@@ -85,6 +85,8 @@ private:
     void syncSelection(NodeID id);
     void headerClicked(int column);
     void showHeaderSort();
+    // The list's surface in the current appearance.
+    void applyColors();
 
     ExploreServices services_;
     std::function<void(NodeID)> onPreview_;

@@ -26,6 +26,7 @@
 #include "SorvelApp/Toolkit/Animation.h"
 #include "SorvelApp/Toolkit/RoundedCover.h"
 #include "SorvelApp/Toolkit/Sheets.h"
+#include "SorvelApp/Toolkit/ThinScrollBar.h"
 #include "SorvelApp/Explore/tests/ExploreTestKit.h"
 #include "SorvelApp/Session/Logic/tests/ScanSessionTestSupport.h"
 #include "SorvelApp/Toolkit/Environment.h"
@@ -461,6 +462,31 @@ TEST_F(ExploreScreen, SearchHeightKindRepaintAndCorners) {
     for (const QPoint corner : {QPoint(0, 0), QPoint(shot.width() - 1, 0), QPoint(0, shot.height() - 1),
                                 QPoint(shot.width() - 1, shot.height() - 1)})
         EXPECT_EQ(shot.pixel(corner) & 0xFFFFFF, card & 0xFFFFFF);
+}
+
+// The list's empty area below its last row takes the new appearance at once, and it scrolls with the app's slim bar.
+TEST_F(ExploreScreen, TheListFollowsAnAppearanceChangeBelowItsRows) {
+    const std::string root = home.path("tree");
+    for (const char* name : {"a.txt", "b.jpg"}) writeFile(root + "/" + name, 4000);
+    scan(root);
+    ContentView view(services(), controllers());
+    view.setActive(true);
+    view.resize(1300, 800);
+    Environment::setColorScheme(&view, ColorScheme::dark);
+    view.show();
+    view.setExploreMode(ExploreMode::list);
+    test::processEvents();
+    OutlineTreeView* tree = view.outlineView()->treeView();
+    EXPECT_NE(qobject_cast<ThinScrollBar*>(tree->verticalScrollBar()), nullptr);
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        Environment::setColorScheme(&view, scheme);
+        test::processEvents();
+        const QImage shot = tree->viewport()->grab().toImage();
+        ASSERT_GT(shot.height(), 200);
+        EXPECT_EQ(shot.pixel(shot.width() / 2, shot.height() - 5) & 0xFFFFFF,
+                  SorvelPalette::card.resolve(scheme).rgb() & 0xFFFFFF)
+            << static_cast<int>(scheme);
+    }
 }
 
 // Every mode of a real scanned tree, light and dark, for people to look at.
