@@ -9,6 +9,7 @@
 #include <QtCore/QAbstractItemModel>
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QAbstractItemView>
+#include <QtWidgets/QScrollBar>
 
 namespace sorvel {
 
@@ -104,6 +105,10 @@ void SorvelPicker::showPopup() {
     for (int index = 0; index < count(); ++index) {
         if (itemData(index, Qt::FontRole).value<QFont>() != font()) setItemData(index, font(), Qt::FontRole);
     }
+    // As wide as its longest choice, however narrow the picker is laid out.
+    int widest = view()->sizeHintForColumn(0) + 2 * view()->frameWidth();
+    if (count() > maxVisibleItems()) widest += view()->verticalScrollBar()->sizeHint().width();
+    view()->setMinimumWidth(widest);
     QComboBox::showPopup();
 }
 

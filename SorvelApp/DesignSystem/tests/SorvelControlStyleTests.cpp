@@ -115,6 +115,32 @@ TEST_F(SorvelControlStyleTest, FolderDialogFieldHasTheFieldLook) {
     }
 }
 
+// A picker laid out narrower than its choices opens a list wide enough for the longest of them, at either text size,
+// in the application's style, which opens the list below the picker rather than as a menu over it.
+TEST_F(SorvelControlStyleTest, APickersOpenListShowsItsLongestChoiceWhole) {
+    SorvelControlStyle style;
+    for (const double scale : {1.0, 1.3}) {
+        SCOPED_TRACE(scale);
+        QWidget window;
+        Environment::setTextScale(&window, scale);
+        auto* picker = new SorvelPicker(&window);
+        picker->setStyle(&style);
+        const QString longest = QStringLiteral("Least recently opened");
+        for (const QString& choice : {QStringLiteral("Name"), QStringLiteral("Size"), longest}) picker->addItem(choice);
+        window.resize(300, 200);
+        window.show();
+        picker->setGeometry(10, 10, 80, picker->sizeHint().height());
+        test::processEvents();
+        picker->showPopup();
+        test::processEvents();
+        const QAbstractItemView* list = picker->view();
+        const QFont font = list->model()->index(2, 0).data(Qt::FontRole).value<QFont>();
+        EXPECT_GE(list->viewport()->width(), list->sizeHintForColumn(0));
+        EXPECT_GT(list->viewport()->width(), QFontMetrics(font).horizontalAdvance(longest));
+        picker->hidePopup();
+    }
+}
+
 // Pickers, the design system's and the stock ones, set their choices at the text size of their window, and again
 // when it changes; so do a picker's open list, the window's menus and the toolkit's own folder dialog.
 TEST_F(SorvelControlStyleTest, PickersFollowTheTextSize) {
