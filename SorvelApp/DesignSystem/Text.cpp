@@ -13,6 +13,24 @@
 
 namespace sorvel {
 
+QString slashesKeptWithWhatFollows(const QString& text) {
+    static const QChar joiner(0x2060), breakBefore(0x200B);
+    QString laidOut;
+    laidOut.reserve(text.size() + text.count(QLatin1Char('/')) * 2);
+    for (qsizetype index = 0; index < text.size(); ++index) {
+        const QChar character = text.at(index);
+        if (character == QLatin1Char('/')) {
+            const bool inWord = index > 0 && !text.at(index - 1).isSpace() && text.at(index - 1) != QLatin1Char('/');
+            if (inWord) laidOut += breakBefore;
+            laidOut += character;
+            laidOut += joiner;
+        } else {
+            laidOut += character;
+        }
+    }
+    return laidOut;
+}
+
 Text::Text(const QString& text, TextStyle style, QWidget* parent) : QLabel(parent), text_(text), style_(style) {
     // Inside a button a label would otherwise take the button's text role.
     setForegroundRole(QPalette::WindowText);
@@ -99,20 +117,22 @@ void Text::refresh() {
     }
     if (sizePolicy() != policy) setSizePolicy(policy);
 
-    QString shown = text_;
+    QString shown = style_.wraps ? wrappingText() : text_;
     Qt::TextFormat format = Qt::PlainText;
     if (style_.lineSpacing > 0) {
         const QFontMetricsF metrics(font);
         const double percent = 100.0 * (metrics.lineSpacing() + style_.lineSpacing) / metrics.lineSpacing();
         format = Qt::RichText;
-        // Read aloud as the text, not as its markup.
-        if (accessibleName().isEmpty() || accessibleName() == property("_sorvel_spokenText").toString()) {
-            if (accessibleName() != text_) setAccessibleName(text_);
-            setProperty("_sorvel_spokenText", text_);
-        }
         shown = QStringLiteral("<div style=\"line-height:%1%;\">%2</div>")
                     .arg(qRound(percent))
-                    .arg(text_.toHtmlEscaped().replace(QLatin1Char('\n'), QLatin1String("<br>")));
+                    .arg(shown.toHtmlEscaped().replace(QLatin1Char('\n'), QLatin1String("<br>")));
+    }
+    // Read aloud as the text, not as its markup or its joiners; a name given by a caller stays.
+    const QString spokenBefore = property("_sorvel_spokenText").toString();
+    if (accessibleName().isEmpty() || accessibleName() == spokenBefore) {
+        const QString spoken = shown != text_ ? text_ : QString();
+        if (accessibleName() != spoken) setAccessibleName(spoken);
+        if (spokenBefore != spoken) setProperty("_sorvel_spokenText", spoken);
     }
     if (textFormat() == format && QLabel::text() == shown) return;
     forgetMeasures();
@@ -120,6 +140,11 @@ void Text::refresh() {
     QLabel::setText(shown);
     updateGeometry();
     update();
+}
+
+QString Text::wrappingText() const {
+    const bool wraps = style_.wraps || style_.wrapsBelowMinimumScale;
+    return wraps && !style_.selectable ? slashesKeptWithWhatFollows(text_) : text_;
 }
 
 void Text::forgetMeasures() {
@@ -204,11 +229,12 @@ int Text::measuredHeightForWidth(int width) const {
     if (!style_.wrapsBelowMinimumScale) return QLabel::heightForWidth(width);
     const QMargins margins = contentsMargins();
     const int inner = width - margins.left() - margins.right();
-    const int lines = wrapsAt(inner) ? fontMetrics()
-                                           .boundingRect(QRect(0, 0, std::max(inner, 1), 100000),
-                                                         Qt::TextWordWrap | static_cast<int>(style_.alignment), text_)
-                                           .height()
-                                     : fontMetrics().height();
+    const int lines = wrapsAt(inner)
+                          ? fontMetrics()
+                                .boundingRect(QRect(0, 0, std::max(inner, 1), 100000),
+                                              Qt::TextWordWrap | static_cast<int>(style_.alignment), wrappingText())
+                                .height()
+                          : fontMetrics().height();
     return lines + margins.top() + margins.bottom();
 }
 
@@ -223,7 +249,8 @@ QString Text::displayedText() const {
 void Text::paintLimitedLines() {
     const QRect area = contentsRect();
     const QFontMetrics metrics = fontMetrics();
-    QTextLayout layout(text_, font());
+    const QString laidOut = wrappingText();
+    QTextLayout layout(laidOut, font());
     QTextOption option(style_.alignment);
     option.setWrapMode(QTextOption::WordWrap);
     layout.setTextOption(option);
@@ -245,7 +272,7 @@ void Text::paintLimitedLines() {
     for (int line = 0; line < shown; ++line) layout.lineAt(line).draw(&painter, area.topLeft());
     if (restStart < 0) return;
     // The last line shown takes the rest of the text, cut at its end.
-    const QString rest = metrics.elidedText(text_.mid(restStart).simplified(), Qt::ElideRight, area.width());
+    const QString rest = metrics.elidedText(laidOut.mid(restStart).simplified(), Qt::ElideRight, area.width());
     painter.drawText(QRectF(area.left(), area.top() + (style_.lineLimit - 1) * metrics.lineSpacing(), area.width(),
                             metrics.lineSpacing()),
                      static_cast<int>(style_.alignment & Qt::AlignHorizontal_Mask) | Qt::AlignTop, rest);
@@ -323,7 +350,7 @@ void Text::paintEvent(QPaintEvent* event) {
     painter.setPen(palette().color(QPalette::WindowText));
     if (wrapsAt(area.width())) {
         painter.setFont(font());
-        painter.drawText(area, Qt::TextWordWrap | static_cast<int>(style_.alignment), text_);
+        painter.drawText(area, Qt::TextWordWrap | static_cast<int>(style_.alignment), wrappingText());
         return;
     }
     painter.setFont(displayedFont());

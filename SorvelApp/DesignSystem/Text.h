@@ -43,6 +43,10 @@ struct TextStyle {
     bool operator==(const TextStyle&) const = default;
 };
 
+// `text` as wrapped lines lay it out: a "/" never ends a line (a word joiner follows it), and a word may break just
+// before a "/" instead, so a long path wraps at its separators.
+QString slashesKeptWithWhatFollows(const QString& text);
+
 class Text : public QLabel {
     Q_OBJECT
 
@@ -73,6 +77,8 @@ protected:
 private:
     void refresh();
     void forgetMeasures();
+    // The text as wrapped lines lay it out; a selectable text keeps its characters, as a copy takes them.
+    QString wrappingText() const;
     // One unwrapped plain line, sized from a single measure of it.
     bool measuresPlainLine() const;
     QSize plainLineHint() const;

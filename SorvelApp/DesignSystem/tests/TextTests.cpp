@@ -2,6 +2,7 @@
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 
 #include <QtGui/QImage>
+#include <QtGui/QTextLayout>
 #include <QtWidgets/QLabel>
 
 #include <gtest/gtest.h>
@@ -52,6 +53,44 @@ TEST(Text, APlainLinePaintsAsTheLabelDoes) {
         // Painted again from the kept shaping.
         EXPECT_EQ(text.grab().toImage(), fromLabel);
     }
+}
+
+// A path in running text wraps only before a "/", never leaving one at a line's end, at every width it fits.
+TEST(Text, WrappedPathsNeverEndALineWithASlash) {
+    const QString texts[] = {
+        QStringLiteral("Sorvel couldn't show \u201cBig Game.app\u201d. It's in /home/ada/Applications."),
+        QStringLiteral("Cleans system caches, logs and leftovers in /Library and ~/Library/Caches/com.example.app"),
+        QStringLiteral("See https://example.com/help/disk-space for caches/logs"),
+    };
+    const QFont font = sorvelFont(13, std::nullopt, std::nullopt, 1.0);
+    const QFontMetricsF metrics(font);
+    const auto visible = [](QString text) { return text.remove(QChar(0x2060)).remove(QChar(0x200B)); };
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        const QString laidOut = slashesKeptWithWhatFollows(text);
+        EXPECT_EQ(visible(laidOut), text);
+        EXPECT_DOUBLE_EQ(metrics.horizontalAdvance(laidOut), metrics.horizontalAdvance(text));
+        for (int width = 150; width <= 700; ++width) {
+            QTextLayout layout(laidOut, font);
+            QTextOption option;
+            option.setWrapMode(QTextOption::WordWrap);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(width);
+                const QString shown = visible(laidOut.mid(line.textStart(), line.textLength())).trimmed();
+                EXPECT_FALSE(shown.endsWith(QLatin1Char('/'))) << width << ": " << shown.toStdString();
+                EXPECT_LE(line.naturalTextWidth(), width) << shown.toStdString();
+            }
+            layout.endLayout();
+        }
+    }
+    // Only the drawing changes: the text, and what is read aloud, stay as given.
+    Text text(texts[0], TextStyle{.size = 12, .wraps = true});
+    EXPECT_EQ(text.text(), texts[0]);
+    EXPECT_EQ(text.accessibleName(), texts[0]);
+    text.setText(QStringLiteral("No path here"));
+    EXPECT_NE(text.accessibleName(), texts[0]) << "the old text is not read aloud";
 }
 
 }  // namespace
