@@ -252,7 +252,7 @@ void HomeJunkScanView::refresh() {
     case HomeMainArea::quitSheet: {
         if (!quitSheet_) {
             quitSheet_ = new QuitCleanSheet(QuitCleanSheet::Inputs{
-                .prompt = *run.quitPrompt,
+                .prompt = run.quitPrompt,
                 .phase = run.quitPhase,
                 .controller = services_.controller,
                 .quit = services_.quit,
@@ -467,7 +467,8 @@ QWidget* HomeJunkScanView::reviewListContent(const HomeFacts& current) {
             .onRecheck = [this](const JunkCandidate& candidate) { screen_.recheckLocation(candidate.url.path); },
             .onStopRecheck = [this] { screen_.cancel(); },
             .onBack = [this] { screen_.setChoosingFiles(false); },
-            .onClean = [this](const std::vector<JunkCandidate>& locations) { screen_.startCleanup(locations, false); },
+            .onClean =
+                [this](std::vector<JunkCandidate> locations) { screen_.startCleanup(std::move(locations), false); },
             .onQuit = [this](const std::set<std::string>& apps) { screen_.quitAndRescan(apps); },
             .onScan = [this] { screen_.startScan(); },
             .onAccess =

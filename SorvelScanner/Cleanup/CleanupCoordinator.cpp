@@ -23,6 +23,13 @@ std::int64_t positive(std::int64_t bytes) { return std::max<std::int64_t>(bytes,
 
 }  // namespace
 
+struct CleanupCoordinator::PreparedRun {
+    std::optional<std::string> refusal;  // every request refused with this, announced
+    std::vector<FileURL> handedIn;  // every request's location in the order given: what a refusal names
+    std::shared_ptr<CleanupRun> run;
+    std::map<std::string, PathMatcher> ownerPaths;
+};
+
 CleanupCoordinator::CleanupCoordinator(FileURL home, FileURL journalsDirectory, std::optional<FileURL> historyDirectory,
                                        Providers providers, OperationLock& lock, MainThreadExecutor& executor,
                                        Post post)
@@ -189,11 +196,6 @@ void CleanupCoordinator::stopWatcher() { watcher_.request_stop(); }
 
 std::size_t CleanupCoordinator::depth(std::string_view path) { return PathComponents::of(path).size(); }
 
-void CleanupCoordinator::orderByDepth(std::vector<OrderedRequest>& requests) {
-    std::stable_sort(requests.begin(), requests.end(),
-                     [](const OrderedRequest& a, const OrderedRequest& b) { return a.depth < b.depth; });
-}
-
 void CleanupCoordinator::clean(std::vector<CleanupRequest> requests, std::optional<FileURL> application,
                                Completion completion) {
     cleanWith(std::move(requests), std::move(application), {}, std::move(completion));
@@ -201,13 +203,33 @@ void CleanupCoordinator::clean(std::vector<CleanupRequest> requests, std::option
 
 void CleanupCoordinator::cleanJunk(std::vector<JunkCandidate> candidates, bool quitToCleanAllowed,
                                    std::vector<CleanupRequest> including, Completion completion) {
-    JunkCleanupPlan plan = planJunkCleanup(candidates, quitToCleanAllowed, std::move(including));
-    if (plan.settled) {
-        announce(*plan.settled);
-        completion(*plan.settled);
-        return;
-    }
-    cleanWith(std::move(plan.requests), std::nullopt, std::move(plan.refused), std::move(completion));
+    // Checking every identity and ordering tens of thousands of requests would hold the window: a worker makes
+    // the run, the lock is taken when it is back.
+    struct Planned {
+        std::optional<CleanupOutcome> settled;
+        std::shared_ptr<PreparedRun> prepared;
+    };
+    auto planned = std::make_shared<Planned>();
+    background(
+        [planned, candidates = std::move(candidates), quitToCleanAllowed, including = std::move(including)]() mutable {
+            JunkCleanupPlan plan = planJunkCleanup(candidates, quitToCleanAllowed, std::move(including));
+            // Freed here, not on the main thread.
+            std::vector<JunkCandidate>().swap(candidates);
+            if (plan.settled) {
+                planned->settled = std::move(plan.settled);
+                return;
+            }
+            planned->prepared = std::make_shared<PreparedRun>(
+                prepareRun(std::move(plan.requests), std::nullopt, std::move(plan.refused)));
+        },
+        [this, planned, completion = std::move(completion)]() mutable {
+            if (planned->settled) {
+                announce(*planned->settled);
+                completion(*planned->settled);
+                return;
+            }
+            beginPrepared(std::move(planned->prepared), std::move(completion));
+        });
 }
 
 void CleanupCoordinator::cleanDeveloperFindings(std::vector<DeveloperFinding> findings, Deselect deselect,
@@ -253,19 +275,17 @@ CleanupOutcome CleanupCoordinator::endSeries(const std::vector<CleanupEntryOutco
     return merged;
 }
 
-void CleanupCoordinator::cleanWith(std::vector<CleanupRequest> requests, std::optional<FileURL> application,
-                                   std::vector<CleanupEntryOutcome> refused, Completion completion) {
-    // Nothing to do.
-    if (requests.empty()) {
-        completion(CleanupOutcome{});
-        return;
-    }
-    auto refuse = [&](const std::string& message, bool publish) {
-        auto outcome = CleanupOutcome::refusingAll(requests, message);
-        outcome.entries.insert(outcome.entries.end(), refused.begin(), refused.end());
-        // A series collects every part, also one turned away at the lock.
-        if (publish || series_) announce(outcome);
-        completion(outcome);
+CleanupCoordinator::PreparedRun CleanupCoordinator::prepareRun(std::vector<CleanupRequest> requests,
+                                                               std::optional<FileURL> application,
+                                                               std::vector<CleanupEntryOutcome> refused) {
+    PreparedRun prepared;
+    prepared.run = std::make_shared<CleanupRun>();
+    prepared.run->refused = std::move(refused);
+    prepared.handedIn.reserve(requests.size());
+    for (const auto& request : requests) prepared.handedIn.push_back(request.url);
+    auto refuse = [&](std::string message) {
+        prepared.refusal = std::move(message);
+        return std::move(prepared);
     };
 
     // Retained keepers agree.
@@ -273,93 +293,120 @@ void CleanupCoordinator::cleanWith(std::vector<CleanupRequest> requests, std::op
     for (const auto& request : requests) {
         for (const auto& [path, identity] : request.requiredKeepers) {
             auto [it, inserted] = keepers.emplace(path, identity);
-            if (!inserted && it->second != identity) {
-                refuse("Retained comparison photo identities disagree. Analyze again.", true);
-                return;
-            }
+            if (!inserted && it->second != identity)
+                return refuse("Retained comparison photo identities disagree. Analyze again.");
         }
     }
     // No keeper inside the selection.
-    PathMatcher selected;
-    for (const auto& request : requests) selected.insert(request.url.path);
-    for (const auto& [path, identity] : keepers) {
-        if (selected.contains(path)) {
-            refuse("The selection contains a retained comparison photo.", true);
-            return;
+    if (!keepers.empty()) {
+        PathMatcher selected;
+        for (const auto& request : requests) selected.insert(request.url.path);
+        for (const auto& [path, identity] : keepers) {
+            if (selected.contains(path)) return refuse("The selection contains a retained comparison photo.");
         }
     }
-    // The lock, held by the run itself.
-    const auto token = beginExternalOperation();
-    if (!token) {
-        refuse("Another operation is still processing files.", false);
-        return;
-    }
-    // A new run has no outcome until it ends.
-    lastOutcome.set(std::nullopt);
 
     // Owner paths of every request, accepted or not.
-    requiredOwnerPaths_.clear();
     for (const auto& request : requests) {
-        std::set<std::string> owners = request.ownerBundleIDs;
-        if (request.ownerBundleID) owners.insert(*request.ownerBundleID);
-        for (const auto& owner : owners) requiredOwnerPaths_[owner].insert(request.url.path);
+        if (request.ownerBundleID) prepared.ownerPaths[*request.ownerBundleID].insert(request.url.path);
+        for (const auto& owner : request.ownerBundleIDs) prepared.ownerPaths[owner].insert(request.url.path);
     }
 
     // Shallowest first, screen order within a depth.
-    std::vector<OrderedRequest> ordered;
+    std::vector<std::pair<std::size_t, std::size_t>> ordered;  // depth, request index
     ordered.reserve(requests.size());
-    for (const auto& request : requests) ordered.push_back({request, request.url.path, depth(request.url.path)});
-    orderByDepth(ordered);
+    for (std::size_t i = 0; i < requests.size(); ++i) ordered.emplace_back(depth(requests[i].url.path), i);
+    std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+
+    // Requests with a project folder are matched against the accepted ones below: their locations are kept.
+    std::vector<std::pair<FileURL, FileURL>> projects;  // request location, project root
+    for (const auto& request : requests)
+        if (request.projectRoot) projects.emplace_back(request.url, *request.projectRoot);
 
     // A request at or inside an accepted one goes with it.
-    auto run = std::make_shared<Run>();
-    run->token = token;
-    run->refused = std::move(refused);
+    CleanupRun& run = *prepared.run;
+    run.requests.reserve(requests.size());
     PathMatcher accepted;
-    for (auto& item : ordered) {
-        if (accepted.contains(item.path)) continue;
-        accepted.insert(item.path);
-        run->requests.push_back(std::move(item.request));
+    for (const auto& [depth, index] : ordered) {
+        const std::string& path = requests[index].url.path;
+        if (accepted.contains(path)) continue;
+        accepted.insert(path);
+        run.requests.push_back(std::move(requests[index]));
     }
 
     // The uninstalled application first.
     if (application) {
-        auto it = std::find_if(run->requests.begin(), run->requests.end(), [&](const CleanupRequest& request) {
+        auto it = std::find_if(run.requests.begin(), run.requests.end(), [&](const CleanupRequest& request) {
             return UnicodeText::canonicallyEqual(request.url.path, application->path);
         });
-        if (it != run->requests.end()) std::rotate(run->requests.begin(), it, it + 1);
+        if (it != run.requests.end()) std::rotate(run.requests.begin(), it, it + 1);
     }
 
     // Keepers travel with every request.
-    for (auto& request : run->requests) request.requiredKeepers = keepers;
+    if (!keepers.empty())
+        for (auto& request : run.requests) request.requiredKeepers = keepers;
 
     // Requests with a project folder, under the accepted request that holds them.
-    std::map<std::string, std::string> index;
-    for (const auto& request : run->requests)
-        index.emplace(NormalizedPath::normalize(request.url.path), request.url.path);
-    for (const auto& request : requests) {
-        if (!request.projectRoot) continue;
-        FileURL location = request.url;
-        while (true) {
-            auto hit = index.find(NormalizedPath::normalize(location.path));
-            if (hit != index.end()) {
-                if (hit->second != request.projectRoot->path)
-                    run->nestedProjects[hit->second].emplace_back(request.url, *request.projectRoot);
-                break;
+    if (!projects.empty()) {
+        std::map<std::string, std::string> index;
+        for (const auto& request : run.requests)
+            index.emplace(NormalizedPath::normalize(request.url.path), request.url.path);
+        for (const auto& [url, projectRoot] : projects) {
+            FileURL location = url;
+            while (true) {
+                auto hit = index.find(NormalizedPath::normalize(location.path));
+                if (hit != index.end()) {
+                    if (hit->second != projectRoot.path) run.nestedProjects[hit->second].emplace_back(url, projectRoot);
+                    break;
+                }
+                if (location.path.empty() || location.path == "/") break;
+                location = location.deletingLastPathComponent();
             }
-            if (location.path.empty() || location.path == "/") break;
-            location = location.deletingLastPathComponent();
         }
     }
 
     // Totals.
-    for (const auto& request : run->requests) {
+    for (const auto& request : run.requests) {
         const std::int64_t bytes = positive(request.bytes);
-        run->bytesTotal = bytes > INT64_MAX - run->bytesTotal ? INT64_MAX : run->bytesTotal + bytes;
+        run.bytesTotal = bytes > INT64_MAX - run.bytesTotal ? INT64_MAX : run.bytesTotal + bytes;
     }
+    run.application = std::move(application);
+    return prepared;
+}
+
+void CleanupCoordinator::cleanWith(std::vector<CleanupRequest> requests, std::optional<FileURL> application,
+                                   std::vector<CleanupEntryOutcome> refused, Completion completion) {
+    // Nothing to do.
+    if (requests.empty()) {
+        completion(CleanupOutcome{});
+        return;
+    }
+    beginPrepared(
+        std::make_shared<PreparedRun>(prepareRun(std::move(requests), std::move(application), std::move(refused))),
+        std::move(completion));
+}
+
+void CleanupCoordinator::beginPrepared(std::shared_ptr<PreparedRun> prepared, Completion completion) {
+    auto refuse = [&](const std::string& message, bool publish) {
+        CleanupOutcome outcome;
+        outcome.entries.reserve(prepared->handedIn.size() + prepared->run->refused.size());
+        for (const auto& url : prepared->handedIn) outcome.entries.push_back({url, CleanupStatus::blocked, message, 0});
+        outcome.entries.insert(outcome.entries.end(), prepared->run->refused.begin(), prepared->run->refused.end());
+        // A series collects every part, also one turned away at the lock.
+        if (publish || series_) announce(outcome);
+        completion(outcome);
+    };
+    if (prepared->refusal) return refuse(*prepared->refusal, true);
+    // The lock, held by the run itself.
+    const auto token = beginExternalOperation();
+    if (!token) return refuse("Another operation is still processing files.", false);
+    // A new run has no outcome until it ends.
+    lastOutcome.set(std::nullopt);
+    requiredOwnerPaths_ = std::move(prepared->ownerPaths);
 
     // Run state.
-    run->application = std::move(application);
+    std::shared_ptr<Run> run = std::move(prepared->run);
+    run->token = token;
     run->completion = std::move(completion);
     run->work = std::make_shared<CleanupWork>();
     cancellationRequested.set(false);

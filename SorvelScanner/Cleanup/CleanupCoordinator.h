@@ -182,12 +182,6 @@ public:
 
     // Path depth as the entry orders requests: "/" is 1, "/Users" 2.
     static std::size_t depth(std::string_view path);
-    struct OrderedRequest {
-        CleanupRequest request;
-        std::string path;
-        std::size_t depth = 0;
-    };
-    static void orderByDepth(std::vector<OrderedRequest>& requests);
 
 private:
     using Run = CleanupRun;
@@ -195,6 +189,13 @@ private:
     // `refused`: entries the entry turned down before the run, reported after the run's own.
     void cleanWith(std::vector<CleanupRequest> requests, std::optional<FileURL> application,
                    std::vector<CleanupEntryOutcome> refused, Completion completion);
+    // What a run needs that depends on its requests alone: made before the lock is taken, off the main thread
+    // for a large hand-over.
+    struct PreparedRun;
+    static PreparedRun prepareRun(std::vector<CleanupRequest> requests, std::optional<FileURL> application,
+                                  std::vector<CleanupEntryOutcome> refused);
+    // Takes the lock and starts the prepared run, or refuses it.
+    void beginPrepared(std::shared_ptr<PreparedRun> prepared, Completion completion);
     // Publishes and announces a run's outcome, or adds it to the open series.
     void announce(const CleanupOutcome& outcome);
     void finish(std::shared_ptr<Run> run);

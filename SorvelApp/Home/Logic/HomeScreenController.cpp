@@ -463,16 +463,18 @@ bool HomeScreenController::activate(const HomeQuitApp& app) const {
     return services_.activate && services_.activate(app);
 }
 
-void HomeScreenController::startCleanup(const std::vector<JunkCandidate>& items, bool includeExtras) {
+void HomeScreenController::startCleanup(std::vector<JunkCandidate> items, bool includeExtras) {
     const HomeFacts current = facts();
-    const auto decision = services_.run.start(items, includeExtras, current, HomePresenter(current).isWorking(),
-                                              includeExtras ? extraRequests() : std::vector<CleanupRequest>{});
+    const auto selectedCount = static_cast<std::int64_t>(items.size());
+    const auto decision =
+        services_.run.start(std::move(items), includeExtras, current, HomePresenter(current).isWorking(),
+                            includeExtras ? extraRequests() : std::vector<CleanupRequest>{});
     if (decision == HomeCleanupStart::Decision::refused) return;
     const std::int64_t extrasCount =
         includeExtras ? current.extras.leftoverCount + current.extras.macWideCount : std::int64_t{0};
     services_.telemetry.trackFeatureAction(
         SorvelFeature::overview, TelemetryAction::cleanSelection,
-        {{"selected_count", SorvelTelemetryProperty::number(static_cast<std::int64_t>(items.size()) + extrasCount)}});
+        {{"selected_count", SorvelTelemetryProperty::number(selectedCount + extrasCount)}});
     change([&](HomeScreenState& screen) {
         screen.category.reset();
         if (decision == HomeCleanupStart::Decision::start) screen.choosingFiles = false;

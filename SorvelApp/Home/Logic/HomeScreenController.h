@@ -120,7 +120,7 @@ public:
     bool activate(const HomeQuitApp& app) const;
 
     // The cleanup, started from a clean button or the review list; the cleanup run carries it out.
-    void startCleanup(const std::vector<JunkCandidate>& items, bool includeExtras);
+    void startCleanup(std::vector<JunkCandidate> items, bool includeExtras);
     void clearCleanupResult();
     void stopCleaning();
     // Ends the quit wait of the quit-and-clean sheet, which cancels the run.

@@ -230,7 +230,7 @@ void QuitCleanSheet::countTo(Text* label, std::int64_t bytes, bool reduceMotion)
 }
 
 QWidget* QuitCleanSheet::choosePage() {
-    const QuitCleanChoice choice(inputs_.prompt, keptOpen_);
+    const QuitCleanChoice choice(*inputs_.prompt, keptOpen_);
     const bool reduceMotion = environment().sorvelReduceMotion;
     auto* page = VStack(Qt::AlignLeft, 16, {});
     page->setObjectName(QStringLiteral("quit-clean-choose"));
@@ -294,7 +294,7 @@ QWidget* QuitCleanSheet::choosePage() {
         toggle->setAccessibleDescription(qs(row.accessibilityValue));
         toggle->setObjectName(qs("quit-app-" + std::to_string(row.id)));
         connect(toggle, &QAbstractButton::clicked, this,
-                [this, id = row.id, on = row.willQuit, choice = QuitCleanChoice(inputs_.prompt, keptOpen_)] {
+                [this, id = row.id, on = row.willQuit, choice = QuitCleanChoice(*inputs_.prompt, keptOpen_)] {
                     setKeptOpen(choice.toggled(id, !on));
                 });
         follow(line, "choose-" + std::to_string(row.id), row.willQuit ? "quits" : "stays", Animation::easeOut(0.14));
@@ -384,7 +384,7 @@ QWidget* QuitCleanSheet::choosePage() {
 
 QWidget* QuitCleanSheet::quittingPage(const QuitCleanPhase::Quitting& quitting) {
     std::vector<HomeQuitApp> chosen;
-    for (const auto& app : inputs_.prompt.apps)
+    for (const auto& app : inputs_.prompt->apps)
         if (quitting.chosen.count(app.id) != 0) chosen.push_back(app);
     HomeQuitController& controller = inputs_.quit;
     const QuitCleanWait wait(chosen, controller.openDuringQuit.get(), controller.skippedDuringQuit.get(), shown_,

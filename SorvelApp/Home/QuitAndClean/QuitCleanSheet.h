@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -34,7 +35,7 @@ class QuitCleanSheet : public Box {
 
 public:
     struct Inputs {
-        HomeQuitPrompt prompt;
+        std::shared_ptr<const HomeQuitPrompt> prompt;  // shared with the run: it holds every location
         QuitCleanPhase phase;
         HomeJunkScanController& controller;
         HomeQuitController& quit;

@@ -272,8 +272,10 @@ void CleanupReviewView::render() {
             if (!callbacks_.onClean) return;
             std::vector<JunkCandidate> chosen;
             const CleanupReviewModel shown = model();
-            for (const JunkCandidate* candidate : shown.selectedReady()) chosen.push_back(*candidate);
-            callbacks_.onClean(chosen);
+            const auto& selected = shown.selectedReady();
+            chosen.reserve(selected.size());
+            for (const JunkCandidate* candidate : selected) chosen.push_back(*candidate);
+            callbacks_.onClean(std::move(chosen));
         });
     builtParts_ = std::move(parts);
     findChild<QWidget*>(QStringLiteral("review-back"))->setEnabled(!inputs_.busy);

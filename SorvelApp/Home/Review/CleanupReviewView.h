@@ -43,7 +43,7 @@ public:
         std::function<void(const JunkCandidate& candidate)> onRecheck;  // none: no recheck link
         std::function<void()> onStopRecheck;
         std::function<void()> onBack;
-        std::function<void(const std::vector<JunkCandidate>& locations)> onClean;
+        std::function<void(std::vector<JunkCandidate> locations)> onClean;
         std::function<void(const std::set<std::string>& bundleIDs)> onQuit;
         std::function<void()> onScan;
         std::function<void()> onAccess;

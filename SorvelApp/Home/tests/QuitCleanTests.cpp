@@ -264,7 +264,7 @@ struct SheetHarness : ControllerHarness {
                    runningApp(12, "Menu Tool", "com.nochannel", false)};
         prompt = HomeQuitPrompt(candidates, running);
         sheet = std::make_unique<QuitCleanSheet>(QuitCleanSheet::Inputs{
-            .prompt = prompt,
+            .prompt = std::make_shared<const HomeQuitPrompt>(prompt),
             .phase = QuitCleanPhase::choose(),
             .controller = *controller,
             .quit = *quit,

@@ -7,6 +7,7 @@
 #include "SorvelApp/Home/Logic/Common/HomeLeftAloneApp.h"
 #include "SorvelApp/Home/Logic/Common/HomeQuitPrompt.h"
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -15,7 +16,7 @@ namespace sorvel {
 struct HomeCleanupRunState {
     bool cleaning = false;
     std::optional<CleanupOutcome> cleanupOutcome = {};
-    std::optional<HomeQuitPrompt> quitPrompt = {};  // the plan shown while a cleanup quits apps
+    std::shared_ptr<const HomeQuitPrompt> quitPrompt = {};  // the plan shown while a cleanup quits apps
     QuitCleanPhase quitPhase = QuitCleanPhase::choose();  // what the quit-and-clean card shows
     std::vector<HomeLeftAloneApp> leftAlone = {};  // apps of the last cleanup whose files were kept
     std::vector<HomeLeftAloneApp> cleanedApps = {};  // apps that quit and whose files were then cleaned

@@ -25,12 +25,12 @@ std::int64_t netTotal(const std::vector<JunkCandidate>& candidates, std::int64_t
 
 std::int64_t HomeQuitPrompt::netSize(const JunkCandidate& candidate) { return candidate.reclaimableEstimate(); }
 
-HomeQuitPrompt::HomeQuitPrompt(const std::vector<JunkCandidate>& candidates,
+HomeQuitPrompt::HomeQuitPrompt(std::vector<JunkCandidate> candidates,
                                const std::vector<CleanupRunningApp>& runningApps) {
     std::map<std::string, std::vector<JunkCandidate>> protectedByName;
-    for (const auto& candidate : candidates) {
+    for (auto& candidate : candidates) {
         if (candidate.canReview) {
-            ready.push_back(candidate);
+            ready.push_back(std::move(candidate));
             continue;
         }
         // Findings that need tools closed or another look are not part of the prompt.
@@ -39,20 +39,19 @@ HomeQuitPrompt::HomeQuitPrompt(const std::vector<JunkCandidate>& candidates,
         for (const auto& app : runningApps)
             if (intersects(app.identifiers, candidate.appsToQuit)) owners.push_back(&app);
         if (owners.empty()) {
-            closedItems.push_back(candidate);
+            closedItems.push_back(std::move(candidate));
             continue;
         }
         std::vector<const CleanupRunningApp*> quittable;
         std::copy_if(owners.begin(), owners.end(), std::back_inserter(quittable),
                      [](const CleanupRunningApp* app) { return app->canRequestQuit; });
         if (quittable.empty()) {
-            protectedByName[owners.front()->name].push_back(candidate);
+            protectedByName[owners.front()->name].push_back(std::move(candidate));
             continue;
         }
         const CleanupRunningApp& app = **std::min_element(
             quittable.begin(), quittable.end(),
             [](const CleanupRunningApp* a, const CleanupRunningApp* b) { return a->processID < b->processID; });
-        quitItems.push_back(candidate);
         std::set<std::string> contributed;
         for (const auto& identifier : candidate.appsToQuit)
             if (app.identifiers.count(identifier)) contributed.insert(identifier);
@@ -65,6 +64,7 @@ HomeQuitPrompt::HomeQuitPrompt(const std::vector<JunkCandidate>& candidates,
             apps.push_back(
                 {app.processID, app.name, app.bundleURL, std::move(contributed), netSize(candidate), app.startTime});
         }
+        quitItems.push_back(std::move(candidate));
     }
     std::stable_sort(apps.begin(), apps.end(), [](const HomeQuitApp& a, const HomeQuitApp& b) {
         if (a.bytes != b.bytes) return a.bytes > b.bytes;
@@ -83,19 +83,21 @@ HomeQuitPrompt::HomeQuitPrompt(const std::vector<JunkCandidate>& candidates,
 
 std::int64_t HomeQuitPrompt::cleanableBytes() const { return netTotal(closedItems, netTotal(ready)); }
 
-std::pair<std::vector<JunkCandidate>, std::vector<HomeLeftAloneApp>>
+std::pair<std::vector<const JunkCandidate*>, std::vector<HomeLeftAloneApp>>
 HomeQuitPrompt::leftAloneApps(const std::set<std::string>& skipped,
                               const std::set<std::int32_t>& openProcessIDs) const {
     std::set<std::string> kept = skipped;
     for (const auto& app : apps)
         if (openProcessIDs.count(app.id)) kept.insert(app.identifiers.begin(), app.identifiers.end());
 
-    std::vector<JunkCandidate> toClean = ready;
-    toClean.insert(toClean.end(), closedItems.begin(), closedItems.end());
+    std::vector<const JunkCandidate*> toClean;
+    toClean.reserve(ready.size() + closedItems.size() + quitItems.size());
+    for (const auto& candidate : ready) toClean.push_back(&candidate);
+    for (const auto& candidate : closedItems) toClean.push_back(&candidate);
     std::vector<std::vector<JunkCandidate>> groups(apps.size());
     for (const auto& candidate : quitItems) {
         if (!intersects(candidate.appsToQuit, kept)) {
-            toClean.push_back(candidate);
+            toClean.push_back(&candidate);
             continue;
         }
         std::vector<std::size_t> owners;

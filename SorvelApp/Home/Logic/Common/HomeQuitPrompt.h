@@ -23,13 +23,13 @@ struct HomeQuitPrompt {
     std::vector<JunkCandidate> closedItems;  // their apps are not running
     std::vector<HomeLeftAloneApp> protectedApps;
 
-    HomeQuitPrompt(const std::vector<JunkCandidate>& candidates, const std::vector<CleanupRunningApp>& runningApps);
+    HomeQuitPrompt(std::vector<JunkCandidate> candidates, const std::vector<CleanupRunningApp>& runningApps);
 
     // What can be freed without any app quitting.
     std::int64_t cleanableBytes() const;
 
-    // After the quit wait: the findings to clean now, and a row per app whose findings stay.
-    std::pair<std::vector<JunkCandidate>, std::vector<HomeLeftAloneApp>>
+    // After the quit wait: the findings to clean now, read in place, and a row per app whose findings stay.
+    std::pair<std::vector<const JunkCandidate*>, std::vector<HomeLeftAloneApp>>
     leftAloneApps(const std::set<std::string>& skipped, const std::set<std::int32_t>& openProcessIDs) const;
 
     // A finding's size less the bytes other findings share, never below 0.

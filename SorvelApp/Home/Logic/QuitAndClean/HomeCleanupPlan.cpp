@@ -36,7 +36,7 @@ HomeCleanupPlan HomeCleanupPlan::plan(const HomeQuitPrompt& prompt, const std::s
     run.leftAlone = std::move(left);
     run.leftAlone.insert(run.leftAlone.end(), prompt.protectedApps.begin(), prompt.protectedApps.end());
     for (const auto& location : locations)
-        run.amount = SaturatingMath::addBytes(run.amount, HomeQuitPrompt::netSize(location));
+        run.amount = SaturatingMath::addBytes(run.amount, HomeQuitPrompt::netSize(*location));
     for (const auto& request : extras)
         run.amount = SaturatingMath::addBytes(run.amount, std::max<std::int64_t>(0, request.bytes));
     run.locations = std::move(locations);

@@ -18,12 +18,12 @@ void HomeCleanupRun::change(const std::function<void(HomeCleanupRunState&)>& edi
     state.modify(edit);
 }
 
-HomeCleanupStart::Decision HomeCleanupRun::start(const std::vector<JunkCandidate>& items, bool includeExtras,
+HomeCleanupStart::Decision HomeCleanupRun::start(std::vector<JunkCandidate> items, bool includeExtras,
                                                  const HomeFacts& facts, bool working,
                                                  std::vector<CleanupRequest> extras) {
     pendingExtras_.clear();
     const HomeCleanupStart start =
-        HomeCleanupStart::decide(items, includeExtras, facts, working, services_.scan.runningApps());
+        HomeCleanupStart::decide(std::move(items), includeExtras, facts, working, services_.scan.runningApps());
     if (start.decision == HomeCleanupStart::Decision::refused) return start.decision;
     if (start.decision == HomeCleanupStart::Decision::appsChanged) {
         services_.quit.requireRescan(std::string(HomeCleanupStart::appsChangedMessage));
@@ -31,21 +31,21 @@ HomeCleanupStart::Decision HomeCleanupRun::start(const std::vector<JunkCandidate
     }
     if (includeExtras) pendingExtras_ = std::move(extras);
     change([&](HomeCleanupRunState& run) { run.quitPrompt = start.prompt; });
-    run(*start.prompt);
+    run(start.prompt);
     return start.decision;
 }
 
-void HomeCleanupRun::run(const HomeQuitPrompt& prompt) {
-    if (prompt.apps.empty()) {
-        perform({}, prompt);
+void HomeCleanupRun::run(std::shared_ptr<const HomeQuitPrompt> prompt) {
+    if (prompt->apps.empty()) {
+        perform({}, std::move(prompt));
         return;
     }
     std::set<std::int32_t> chosen;
-    for (const auto& app : prompt.apps) chosen.insert(app.id);
+    for (const auto& app : prompt->apps) chosen.insert(app.id);
     change([&](HomeCleanupRunState& run) {
         run.quitPhase = QuitCleanPhase::quitting(std::move(chosen), services_.scan.clock().uptime());
     });
-    const std::set<std::string> asked = HomeCleanupPlan::quitIdentifiers(prompt);
+    const std::set<std::string> asked = HomeCleanupPlan::quitIdentifiers(*prompt);
     services_.quit.prepareCleanup(asked,
                                   lifetime_.guard([this, prompt, asked](std::optional<CleanupQuitResult> result) {
                                       if (!result) {
@@ -73,9 +73,9 @@ void HomeCleanupRun::cancel() {
     }
 }
 
-void HomeCleanupRun::perform(const std::set<std::string>& stillRunning, const HomeQuitPrompt& prompt) {
-    const HomeCleanupPlan plan =
-        HomeCleanupPlan::plan(prompt, stillRunning, services_.quit.skippedDuringQuit.get(), pendingExtras_);
+void HomeCleanupRun::perform(const std::set<std::string>& stillRunning, std::shared_ptr<const HomeQuitPrompt> prompt) {
+    HomeCleanupPlan plan =
+        HomeCleanupPlan::plan(*prompt, stillRunning, services_.quit.skippedDuringQuit.get(), pendingExtras_);
     std::vector<CleanupRequest> extras = std::move(pendingExtras_);
     pendingExtras_.clear();
     if (plan.locations.empty() && extras.empty()) {
@@ -88,11 +88,30 @@ void HomeCleanupRun::perform(const std::set<std::string>& stillRunning, const Ho
         run.cleaning = true;
         run.cleanupOutcome.reset();
     });
-    services_.cleanup.cleanJunk(
-        plan.locations, true, extras,
-        lifetime_.guard([this, leftAlone = plan.leftAlone, extras](const CleanupOutcome& outcome) {
-            finish(outcome, leftAlone, extras);
-        }));
+    clean(std::move(prompt), std::move(plan.locations), std::move(extras), std::move(plan.leftAlone));
+}
+
+void HomeCleanupRun::clean(std::shared_ptr<const HomeQuitPrompt> prompt, std::vector<const JunkCandidate*> locations,
+                           std::vector<CleanupRequest> extras, std::vector<HomeLeftAloneApp> leftAlone) {
+    auto handOver = lifetime_.guard([this, extras = std::move(extras), leftAlone = std::move(leftAlone)](
+                                        const std::shared_ptr<std::vector<JunkCandidate>>& copies) {
+        services_.cleanup.cleanJunk(std::move(*copies), true, extras,
+                                    lifetime_.guard([this, leftAlone, extras](const CleanupOutcome& outcome) {
+                                        finish(outcome, leftAlone, extras);
+                                    }));
+    });
+    // Tens of thousands of locations take the window longer than a frame to copy.
+    auto copy = [prompt = std::move(prompt), locations = std::move(locations)] {
+        auto copies = std::make_shared<std::vector<JunkCandidate>>();
+        copies->reserve(locations.size());
+        for (const JunkCandidate* location : locations) copies->push_back(*location);
+        return copies;
+    };
+    if (!services_.executor || !services_.background) return handOver(copy());
+    services_.background([copy = std::move(copy), handOver = std::move(handOver),
+                          post = lifetime_.poster(*services_.executor)]() mutable {
+        post([handOver = std::move(handOver), copies = copy()]() mutable { handOver(copies); });
+    });
 }
 
 void HomeCleanupRun::finish(const CleanupOutcome& outcome, const std::vector<HomeLeftAloneApp>& leftAlone,

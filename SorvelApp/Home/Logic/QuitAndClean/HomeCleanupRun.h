@@ -8,6 +8,7 @@
 #include "SorvelApp/Home/Logic/Common/HomeCleanupRunState.h"
 #include "SorvelApp/Home/Logic/QuitAndClean/HomeCleanupStart.h"
 #include "SorvelScanner/Cleanup/CleanupRequest.h"
+#include "platform/BackgroundRunner.h"
 #include "platform/Lifetime.h"
 #include "platform/Published.h"
 
@@ -24,6 +25,7 @@ class AppLeftoversController;
 class CleanupEngine;
 class HomeJunkScanController;
 class HomeQuitController;
+class MainThreadExecutor;
 class SystemJunkController;
 
 class HomeCleanupRun {
@@ -35,6 +37,9 @@ public:
         // The leftovers of removed apps and the Mac-wide junk: what a run took of them leaves their selections.
         AppLeftoversController* leftovers = nullptr;
         SystemJunkController* systemJunk = nullptr;
+        // With both, the locations are copied for the engine off the main thread; without, here.
+        MainThreadExecutor* executor = nullptr;
+        BackgroundRunner background = {};
     };
 
     explicit HomeCleanupRun(Services services);
@@ -47,8 +52,8 @@ public:
     // Starts a run of `items` and `extras` (the selected leftovers and Mac-wide items) once the start is
     // allowed; answers what was decided. Apps changed since the plan on screen: nothing runs and the scan asks
     // for a fresh scan.
-    HomeCleanupStart::Decision start(const std::vector<JunkCandidate>& items, bool includeExtras,
-                                     const HomeFacts& facts, bool working, std::vector<CleanupRequest> extras);
+    HomeCleanupStart::Decision start(std::vector<JunkCandidate> items, bool includeExtras, const HomeFacts& facts,
+                                     bool working, std::vector<CleanupRequest> extras);
     // The quit-and-clean card's "Cancel": a running quit wait ends with no result, which ends the run; a plan
     // not yet waiting is dropped.
     void cancel();
@@ -60,8 +65,11 @@ public:
     void clearOutcome();
 
 private:
-    void run(const HomeQuitPrompt& prompt);
-    void perform(const std::set<std::string>& stillRunning, const HomeQuitPrompt& prompt);
+    void run(std::shared_ptr<const HomeQuitPrompt> prompt);
+    void perform(const std::set<std::string>& stillRunning, std::shared_ptr<const HomeQuitPrompt> prompt);
+    // Hands copies of `locations`, which point into `prompt`, to the engine.
+    void clean(std::shared_ptr<const HomeQuitPrompt> prompt, std::vector<const JunkCandidate*> locations,
+               std::vector<CleanupRequest> extras, std::vector<HomeLeftAloneApp> leftAlone);
     void finish(const CleanupOutcome& outcome, const std::vector<HomeLeftAloneApp>& leftAlone,
                 const std::vector<CleanupRequest>& extras);
     void endWithoutCleaning();

@@ -5,7 +5,7 @@
 #include "SorvelApp/Home/Logic/Common/HomeFacts.h"
 #include "SorvelApp/Home/Logic/Common/HomeQuitPrompt.h"
 
-#include <optional>
+#include <memory>
 #include <vector>
 
 namespace sorvel {
@@ -17,13 +17,13 @@ struct HomeCleanupStart {
         appsChanged,  // an app the user did not see in the plan would have to quit
     };
     Decision decision = Decision::refused;
-    std::optional<HomeQuitPrompt> prompt = {};
+    std::shared_ptr<const HomeQuitPrompt> prompt = {};
 
     static constexpr std::string_view appsChangedMessage =
         "The open apps changed. Scan again to review which apps to close.";
 
     // `includeExtras`: the selected leftovers and Mac-wide items go too (the action bar, not the review list).
-    static HomeCleanupStart decide(const std::vector<JunkCandidate>& items, bool includeExtras, const HomeFacts& facts,
+    static HomeCleanupStart decide(std::vector<JunkCandidate> items, bool includeExtras, const HomeFacts& facts,
                                    bool working, const std::vector<CleanupRunningApp>& running);
 };
 

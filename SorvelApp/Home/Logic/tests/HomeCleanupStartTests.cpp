@@ -112,7 +112,7 @@ TEST(HomeCleanupStart, RefusesWhatWasNotReviewedAndAppsTheUserDidNotSee) {
         facts.extras = row.extras;
         const auto start = HomeCleanupStart::decide(row.items, true, facts, row.working, row.running);
         EXPECT_EQ(start.decision, row.expected) << row.scenario;
-        EXPECT_EQ(start.prompt.has_value(), row.expected == Decision::start) << row.scenario;
+        EXPECT_EQ(start.prompt != nullptr, row.expected == Decision::start) << row.scenario;
     }
     facts.extras = {.leftoverCount = 1};
     EXPECT_EQ(HomeCleanupStart::decide({}, false, facts, false, {}).decision, Decision::refused);  // review list

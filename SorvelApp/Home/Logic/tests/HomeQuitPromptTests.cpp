@@ -30,6 +30,12 @@ Names candidateNames(const std::vector<JunkCandidate>& candidates) {
     return result;
 }
 
+Names candidateNames(const std::vector<const JunkCandidate*>& candidates) {
+    Names result;
+    for (const auto* c : candidates) result.push_back(c->url.lastPathComponent());
+    return result;
+}
+
 TEST(HomeQuitPromptTest, SortsFindingsByWhatMustQuit) {
     JunkCandidate needsTool = promptFinding("tool", 9, {"org.browser"});
     needsTool.toolsToClose = {"node"};

@@ -6,6 +6,7 @@
 #include "SorvelApp/Home/Logic/QuitAndClean/HomeCleanupRun.h"
 #include "SorvelApp/Home/Logic/tests/HomeTestSupport.h"
 #include "SorvelApp/Telemetry/Logic/tests/TelemetryTestSupport.h"
+#include "model/FileIdentity.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 namespace sorvel {
 namespace screen_controller_tests {
@@ -140,6 +142,62 @@ TEST(HomeScreenController, ALastResultsFiguresAndFlagsAreFreedOffItsThread) {
 TEST(HomeScreenController, TheFactsReadTheCleanupRunInPlace) {
     ScreenHarness h;
     EXPECT_EQ(&h.screen.facts().run.get(), &h.run->state.get());
+}
+
+// A click over tens of thousands of locations must answer within a frame: the run shows as started at once, the
+// locations reach the engine from a background job, and the engine deletes exactly what was chosen.
+TEST(HomeScreenController, ACleanupStartsAtOnceAndItsLocationsReachTheEngineOffTheClickingThread) {
+    ControllerHarness h;
+    std::vector<std::function<void()>> jobs;
+    HomeCleanupRun run(
+        HomeCleanupRun::Services{.scan = *h.controller,
+                                 .quit = *h.quit,
+                                 .cleanup = *h.cleanup,
+                                 .executor = &h.executor,
+                                 .background = [&](std::function<void()> job) { jobs.push_back(std::move(job)); }});
+    telemetry_testing::TelemetryHarness telemetry;
+    HomeScreenController screen(HomeScreenController::Services{
+        .scan = *h.controller, .quit = *h.quit, .run = run, .cleanup = *h.cleanup, .telemetry = telemetry.telemetry});
+    const auto cache = [&](const std::string& name) {
+        const std::string path = h.scratch.path() + "/home/Library/Caches/" + name;
+        h.scratch.file("home/Library/Caches/" + name + "/data.bin", std::string(4096, 'x'));
+        JunkCandidate made = candidate(path, 4096);
+        made.identity = FileIdentity::read(made.url);
+        made.cacheCleanup = true;
+        made.owner = "App";
+        made.evidence = "Cache folder";
+        return made;
+    };
+    const std::vector<JunkCandidate> chosen = {cache("com.example.a"), cache("com.example.b")};
+    const JunkCandidate kept = cache("com.example.kept");
+    h.scanTo({chosen[0], kept, chosen[1]});
+
+    screen.startCleanup(chosen, false);
+    // Shown as cleaning, with its amount, while nothing reached the engine yet.
+    ASSERT_NE(run.state->quitPhase.asCleaning(), nullptr);
+    EXPECT_EQ(run.state->quitPhase.asCleaning()->finish.detail, sizeText(8192) + " selected for deletion.");
+    EXPECT_TRUE(run.state->cleaning);
+    EXPECT_FALSE(h.cleanup->busy.get());
+    ASSERT_EQ(jobs.size(), 1u);
+    // A second click meanwhile starts nothing more.
+    screen.startCleanup(chosen, false);
+    EXPECT_EQ(jobs.size(), 1u);
+
+    jobs.front()();
+    for (int spins = 0; !run.state->cleanupOutcome && spins < 100000; ++spins) {
+        if (h.executor.runPending() == 0) std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    ASSERT_TRUE(run.state->cleanupOutcome);
+    std::set<std::string> deleted;
+    for (const auto& entry : run.state->cleanupOutcome->entries) {
+        if (entry.status == CleanupStatus::deleted) deleted.insert(entry.url.path);
+    }
+    EXPECT_EQ(deleted, (std::set<std::string>{chosen[0].url.path, chosen[1].url.path}));
+    EXPECT_EQ(run.state->cleanupOutcome->entries.size(), 2u);
+    EXPECT_FALSE(std::filesystem::exists(chosen[0].url.path));
+    EXPECT_FALSE(std::filesystem::exists(chosen[1].url.path));
+    EXPECT_TRUE(std::filesystem::exists(kept.url.path));
+    EXPECT_FALSE(run.state->cleaning);
 }
 
 TEST(HomeScreenController, TellsWhetherTheReviewListShowsOnlyWhenThatChangesAndCarriesTheToolSummaries) {
