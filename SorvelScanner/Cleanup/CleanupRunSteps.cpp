@@ -14,12 +14,14 @@
 #include "SorvelScanner/ReviewedDeletion/ReviewedDeletion.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace sorvel {
 
 namespace {
 
 constexpr std::size_t yieldEvery = 32;
+constexpr auto turnBudget = std::chrono::milliseconds(8);
 
 // The administrator helper's removals, as handed to the engine.
 const std::optional<CleanupCoordinator::PrivilegedRemoval>& helperRemoval(const CleanupCoordinator& engine) {
@@ -91,9 +93,12 @@ void CleanupRunSteps::afterValidation(std::shared_ptr<CleanupRun> run, std::opti
 }
 
 void CleanupRunSteps::checkNext(std::shared_ptr<CleanupRun> run, std::size_t index, bool resumed) {
+    const auto turnStarted = std::chrono::steady_clock::now();
     for (; index < run->requests.size(); ++index, resumed = false) {
-        // Let the interface breathe before every 32nd request, the first one included.
-        if (index % yieldEvery == 0 && !resumed) {
+        // Let the interface breathe before every 32nd request, the first one included, and whenever a turn ran
+        // long: each request's policy is its own copy of the base policy.
+        const bool due = index % yieldEvery == 0 || std::chrono::steady_clock::now() - turnStarted > turnBudget;
+        if (due && !resumed) {
             ending_.post([this, run, index] { checkNext(run, index, true); });
             return;
         }
@@ -227,7 +232,9 @@ void CleanupRunSteps::enterDeleting(std::shared_ptr<CleanupRun> run) {
     }
     // Each item is deleted under the policy it was checked with.
     run->itemPolicies.clear();
-    for (const auto& [index, policy] : run->prepared) run->itemPolicies.emplace(run->requests[index].url.path, policy);
+    // Moved: every child has ended, so nothing reads the prepared policies again.
+    for (auto& [index, policy] : run->prepared)
+        run->itemPolicies.emplace(run->requests[index].url.path, std::move(policy));
     run->deletedBytes = 0;
     run->appRemovalUnconfirmed = false;
     deleteNext(run, 0);
