@@ -282,9 +282,13 @@ void AppLeftoversController::cleanupAnnounced(const CleanupOutcome& outcome) {
 }
 
 void AppLeftoversController::apply(const CleanupOutcome& outcome) {
+    // Only what was deleted at or above one of these leftovers matters; a large cleanup elsewhere is not listed.
+    PathMatcher ours;
+    for (const auto& leftover : items.get()) ours.insert(leftover.url.path);
     std::vector<std::string> deleted;
     for (const auto& entry : outcome.entries)
-        if (entry.status == CleanupStatus::deleted) deleted.push_back(entry.url.path);
+        if (entry.status == CleanupStatus::deleted && ours.isAncestor(entry.url.path))
+            deleted.push_back(entry.url.path);
     const PathMatcher removed(deleted);
 
     std::vector<AppLeftover> remaining;

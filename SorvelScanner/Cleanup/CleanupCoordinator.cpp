@@ -485,6 +485,16 @@ void CleanupCoordinator::finish(std::shared_ptr<Run> run) {
     announce(outcome);
     endExternalOperation(*run->token);
     if (run->completion) run->completion(outcome);
+    // A large run's per-item records and policies take long to free: a worker frees them, not the window's turn.
+    auto records = std::make_shared<CleanupRun>();
+    records->requests = std::move(run->requests);
+    records->outcomes = std::move(run->outcomes);
+    records->itemPolicies = std::move(run->itemPolicies);
+    records->prepared = std::move(run->prepared);
+    records->reviewedItems = std::move(run->reviewedItems);
+    records->requestsByPath = std::move(run->requestsByPath);
+    records->nestedProjects = std::move(run->nestedProjects);
+    background([records = std::move(records)]() mutable { records.reset(); }, [] {});
 }
 
 // Keepers, inspected storage and history

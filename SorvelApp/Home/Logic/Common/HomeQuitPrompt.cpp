@@ -27,12 +27,23 @@ std::int64_t HomeQuitPrompt::netSize(const JunkCandidate& candidate) { return ca
 
 HomeQuitPrompt::HomeQuitPrompt(std::vector<JunkCandidate> candidates,
                                const std::vector<CleanupRunningApp>& runningApps) {
-    std::map<std::string, std::vector<JunkCandidate>> protectedByName;
+    // The ready ones stay in the list they came in, in order: tens of thousands of locations are not copied or
+    // moved into fresh memory.
+    std::vector<JunkCandidate> others;
+    std::size_t kept = 0;
     for (auto& candidate : candidates) {
-        if (candidate.canReview) {
-            ready.push_back(std::move(candidate));
-            continue;
+        if (!candidate.canReview) {
+            others.push_back(std::move(candidate));
+        } else {
+            if (&candidates[kept] != &candidate) candidates[kept] = std::move(candidate);
+            ++kept;
         }
+    }
+    candidates.erase(candidates.begin() + static_cast<std::ptrdiff_t>(kept), candidates.end());
+    ready = std::move(candidates);
+
+    std::map<std::string, std::vector<JunkCandidate>> protectedByName;
+    for (auto& candidate : others) {
         // Findings that need tools closed or another look are not part of the prompt.
         if (!candidate.isQuitToClean()) continue;
         std::vector<const CleanupRunningApp*> owners;

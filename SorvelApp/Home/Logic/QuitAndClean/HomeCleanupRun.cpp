@@ -18,6 +18,18 @@ void HomeCleanupRun::change(const std::function<void(HomeCleanupRunState&)>& edi
     state.modify(edit);
 }
 
+// The plan holds every location of the run: whichever of its holders lets go of it last, the run or the sheet
+// showing it, it is freed on the background runner rather than in the window's turn.
+std::shared_ptr<const HomeQuitPrompt>
+HomeCleanupRun::freedInBackground(std::shared_ptr<const HomeQuitPrompt> prompt) const {
+    if (!prompt || !services_.background) return prompt;
+    const HomeQuitPrompt* plan = prompt.get();
+    return std::shared_ptr<const HomeQuitPrompt>(
+        plan, [held = std::move(prompt), background = services_.background](const HomeQuitPrompt*) mutable {
+            background([held = std::move(held)]() mutable { held.reset(); });
+        });
+}
+
 HomeCleanupStart::Decision HomeCleanupRun::start(std::vector<JunkCandidate> items, bool includeExtras,
                                                  const HomeFacts& facts, bool working,
                                                  std::vector<CleanupRequest> extras) {
@@ -30,8 +42,9 @@ HomeCleanupStart::Decision HomeCleanupRun::start(std::vector<JunkCandidate> item
         return start.decision;
     }
     if (includeExtras) pendingExtras_ = std::move(extras);
-    change([&](HomeCleanupRunState& run) { run.quitPrompt = start.prompt; });
-    run(start.prompt);
+    std::shared_ptr<const HomeQuitPrompt> prompt = freedInBackground(start.prompt);
+    change([&](HomeCleanupRunState& run) { run.quitPrompt = prompt; });
+    run(std::move(prompt));
     return start.decision;
 }
 

@@ -66,6 +66,7 @@ public:
 
 private:
     void run(std::shared_ptr<const HomeQuitPrompt> prompt);
+    std::shared_ptr<const HomeQuitPrompt> freedInBackground(std::shared_ptr<const HomeQuitPrompt> prompt) const;
     void perform(const std::set<std::string>& stillRunning, std::shared_ptr<const HomeQuitPrompt> prompt);
     // Hands copies of `locations`, which point into `prompt`, to the engine.
     void clean(std::shared_ptr<const HomeQuitPrompt> prompt, std::vector<const JunkCandidate*> locations,

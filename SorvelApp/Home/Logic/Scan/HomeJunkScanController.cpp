@@ -551,23 +551,36 @@ void HomeJunkScanController::cancel() {
 
 void HomeJunkScanController::applyCleanupOutcome(const CleanupOutcome& outcome) {
     if (!result->has_value()) return;
+    // What was deleted, and what else the cleanup touched: a location inside or around either changed.
     PathMatcher deleted;
     PathMatcher touched;
     for (const auto& entry : outcome.entries) {
-        if (entry.status == CleanupStatus::deleted) deleted.insert(entry.url.path);
-        if (entry.status != CleanupStatus::cancelled) touched.insert(entry.url.path);
+        if (entry.status == CleanupStatus::deleted)
+            deleted.insert(entry.url.path);
+        else if (entry.status != CleanupStatus::cancelled)
+            touched.insert(entry.url.path);
     }
-    std::vector<JunkCandidate> dropped;
+    std::vector<JunkCandidate> previous;
     if (preparedSelection_) preparedSelection_->figures.reset();  // they would no longer match
     result.modify([&](std::optional<JunkScanResult>& current) {
         JunkScanResult& updated = *current;
         const std::int64_t before = candidateBytes(updated.candidates);
+        // The old list is let go of whole, off this thread; only what stays is moved, so a large cleanup does not
+        // make a second list of what it deleted.
+        previous = std::move(updated.candidates);
+        std::vector<char> gone(previous.size());
+        std::size_t staying = 0;
+        for (std::size_t index = 0; index < previous.size(); ++index) {
+            gone[index] = deleted.contains(previous[index].url.path);
+            staying += gone[index] ? 0 : 1;
+        }
         std::vector<JunkCandidate> kept;
-        kept.reserve(updated.candidates.size());
-        for (auto& candidate : updated.candidates) {
-            if (deleted.contains(candidate.url.path)) {
-                dropped.push_back(std::move(candidate));
-            } else if (touched.overlaps(candidate.url.path)) {
+        kept.reserve(staying);
+        for (std::size_t index = 0; index < previous.size(); ++index) {
+            if (gone[index]) continue;
+            JunkCandidate& candidate = previous[index];
+            const std::string& path = candidate.url.path;
+            if (deleted.overlaps(path) || touched.overlaps(path)) {
                 kept.push_back(candidate.invalidated("This location changed or needs attention. Review it again "
                                                      "before cleaning; unchanged locations remain available."));
             } else {
@@ -580,7 +593,7 @@ void HomeJunkScanController::applyCleanupOutcome(const CleanupOutcome& outcome) 
                 std::max<std::int64_t>(0, *updated.measuredBytes - (before - candidateBytes(updated.candidates)));
         }
     });
-    letGo(std::move(dropped));
+    letGo(std::move(previous));
 }
 
 }  // namespace sorvel
