@@ -145,7 +145,6 @@ SorvelMainApp::SorvelMainApp(Services services, QObject* parent)
             .cleanup = *cleanup_,
             .leftovers = leftovers_.get(),
             .systemJunk = systemJunk_.get(),
-            .executor = &QtMainThreadExecutor::shared(),
             .background = qtBackgroundRunner(),
         });
         scanReport_ = std::make_unique<ScanReportMode>(ScanReportMode::Services{

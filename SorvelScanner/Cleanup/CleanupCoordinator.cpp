@@ -95,14 +95,18 @@ std::optional<OperationLock::Token> CleanupCoordinator::beginExternalOperation(s
 }
 
 void CleanupCoordinator::endExternalOperation(const OperationLock::Token& token) {
+    if (giveBack(token) && post_) post_(storageChangedNotification);
+}
+
+bool CleanupCoordinator::giveBack(const OperationLock::Token& token) {
     // The lock refuses and logs a token that does not hold it: a stray end never frees another operation.
-    if (!lock_.end(token)) return;
+    if (!lock_.end(token)) return false;
     if (held_ == token) held_.reset();
     // Mirrors the lock: another operation may have begun from the lock's observer meanwhile.
     const auto state = lock_.state();
     busy.set(state.busy);
     externalLabel.set(state.busy ? state.label : std::nullopt);
-    if (post_) post_(storageChangedNotification);
+    return true;
 }
 
 CleanupCoordinator::TokenlessOperation CleanupCoordinator::tokenlessOperation() {
@@ -201,10 +205,12 @@ void CleanupCoordinator::clean(std::vector<CleanupRequest> requests, std::option
     cleanWith(std::move(requests), std::move(application), {}, std::move(completion));
 }
 
-void CleanupCoordinator::cleanJunk(std::vector<JunkCandidate> candidates, bool quitToCleanAllowed,
+void CleanupCoordinator::cleanJunk(JunkCandidates candidates, bool quitToCleanAllowed,
                                    std::vector<CleanupRequest> including, Completion completion) {
     // Checking every identity and ordering tens of thousands of requests would hold the window: a worker makes
-    // the run, the lock is taken when it is back.
+    // the run. The lock is taken now, so no other operation starts meanwhile; when it is held elsewhere the run
+    // is refused once its requests are known, each named.
+    std::optional<OperationLock::Token> taken = beginExternalOperation();
     struct Planned {
         std::optional<CleanupOutcome> settled;
         std::shared_ptr<PreparedRun> prepared;
@@ -212,9 +218,11 @@ void CleanupCoordinator::cleanJunk(std::vector<JunkCandidate> candidates, bool q
     auto planned = std::make_shared<Planned>();
     background(
         [planned, candidates = std::move(candidates), quitToCleanAllowed, including = std::move(including)]() mutable {
-            JunkCleanupPlan plan = planJunkCleanup(candidates, quitToCleanAllowed, std::move(including));
+            std::vector<JunkCandidate> made = candidates();
+            JunkCleanupPlan plan = planJunkCleanup(made, quitToCleanAllowed, std::move(including));
             // Freed here, not on the main thread.
-            std::vector<JunkCandidate>().swap(candidates);
+            std::vector<JunkCandidate>().swap(made);
+            candidates = nullptr;
             if (plan.settled) {
                 planned->settled = std::move(plan.settled);
                 return;
@@ -222,13 +230,14 @@ void CleanupCoordinator::cleanJunk(std::vector<JunkCandidate> candidates, bool q
             planned->prepared = std::make_shared<PreparedRun>(
                 prepareRun(std::move(plan.requests), std::nullopt, std::move(plan.refused)));
         },
-        [this, planned, completion = std::move(completion)]() mutable {
+        [this, planned, taken, completion = std::move(completion)]() mutable {
             if (planned->settled) {
+                if (taken) giveBack(*taken);
                 announce(*planned->settled);
                 completion(*planned->settled);
                 return;
             }
-            beginPrepared(std::move(planned->prepared), std::move(completion));
+            beginPrepared(std::move(planned->prepared), std::move(completion), taken);
         });
 }
 
@@ -386,7 +395,8 @@ void CleanupCoordinator::cleanWith(std::vector<CleanupRequest> requests, std::op
         std::move(completion));
 }
 
-void CleanupCoordinator::beginPrepared(std::shared_ptr<PreparedRun> prepared, Completion completion) {
+void CleanupCoordinator::beginPrepared(std::shared_ptr<PreparedRun> prepared, Completion completion,
+                                       std::optional<OperationLock::Token> taken) {
     auto refuse = [&](const std::string& message, bool publish) {
         CleanupOutcome outcome;
         outcome.entries.reserve(prepared->handedIn.size() + prepared->run->refused.size());
@@ -396,9 +406,12 @@ void CleanupCoordinator::beginPrepared(std::shared_ptr<PreparedRun> prepared, Co
         if (publish || series_) announce(outcome);
         completion(outcome);
     };
-    if (prepared->refusal) return refuse(*prepared->refusal, true);
+    if (prepared->refusal) {
+        if (taken) giveBack(*taken);
+        return refuse(*prepared->refusal, true);
+    }
     // The lock, held by the run itself.
-    const auto token = beginExternalOperation();
+    const auto token = taken ? taken : beginExternalOperation();
     if (!token) return refuse("Another operation is still processing files.", false);
     // A new run has no outcome until it ends.
     lastOutcome.set(std::nullopt);

@@ -156,8 +156,9 @@ public:
 
     void clean(std::vector<CleanupRequest> requests, std::optional<FileURL> application,
                Completion completion) override;
-    void cleanJunk(std::vector<JunkCandidate> candidates, bool quitToCleanAllowed,
-                   std::vector<CleanupRequest> including, Completion completion) override;
+    using CleanupEngine::cleanJunk;
+    void cleanJunk(JunkCandidates candidates, bool quitToCleanAllowed, std::vector<CleanupRequest> including,
+                   Completion completion) override;
     void cleanDeveloperFindings(std::vector<DeveloperFinding> findings, Deselect deselect,
                                 Completion completion) override;
 
@@ -194,8 +195,12 @@ private:
     struct PreparedRun;
     static PreparedRun prepareRun(std::vector<CleanupRequest> requests, std::optional<FileURL> application,
                                   std::vector<CleanupEntryOutcome> refused);
-    // Takes the lock and starts the prepared run, or refuses it.
-    void beginPrepared(std::shared_ptr<PreparedRun> prepared, Completion completion);
+    // Takes the lock, unless `taken` holds it already, and starts the prepared run, or refuses it.
+    void beginPrepared(std::shared_ptr<PreparedRun> prepared, Completion completion,
+                       std::optional<OperationLock::Token> taken = std::nullopt);
+    // Gives back the lock when the token holds it, without the storage notice of an operation's end (a run that
+    // never started changed nothing); true when it did.
+    bool giveBack(const OperationLock::Token& token);
     // Publishes and announces a run's outcome, or adds it to the open series.
     void announce(const CleanupOutcome& outcome);
     void finish(std::shared_ptr<Run> run);

@@ -72,9 +72,13 @@ public:
     virtual void clean(std::vector<CleanupRequest> requests, std::optional<FileURL> application,
                        Completion completion) = 0;
     // Cleans selected junk candidates (quit-to-clean ones only when allowed) and the further requests in one
-    // run; refuses the whole selection when a candidate is not ready.
-    virtual void cleanJunk(std::vector<JunkCandidate> candidates, bool quitToCleanAllowed,
-                           std::vector<CleanupRequest> including, Completion completion) = 0;
+    // run; refuses the whole selection when a candidate is not ready. The lock is taken in this call when it is
+    // free, though the candidates are made and checked on a worker: nothing else starts while they are.
+    using JunkCandidates = std::function<std::vector<JunkCandidate>()>;
+    virtual void cleanJunk(JunkCandidates candidates, bool quitToCleanAllowed, std::vector<CleanupRequest> including,
+                           Completion completion) = 0;
+    void cleanJunk(std::vector<JunkCandidate> candidates, bool quitToCleanAllowed,
+                   std::vector<CleanupRequest> including, Completion completion);
     // Cleans the removable parts of the developer storage screen's findings in one run, then hands every
     // handed-in finding's id to `deselect` (the screen takes them out of its selection, cleaned or not), before
     // the completion; refuses the whole hand-over when a finding is not ready.

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 namespace sorvel::real_window {
@@ -46,6 +48,20 @@ std::optional<ProbedWidget> reviewIn(const RunningApp& app, const QRect& card) {
     return std::nullopt;
 }
 
+std::optional<ProbedWidget> settledCard(const RunningApp& app) {
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    std::optional<ProbedWidget> seen;
+    do {
+        const auto card =
+            app.find(QStringLiteral("Leftovers from removed apps"), QStringLiteral("sorvel::HomeCategoryCardView"));
+        if (card && seen && card->rect == seen->rect) return card;
+        seen = card;
+        // Longer than the probe's period: the next look is at a later probe.
+        std::this_thread::sleep_for(300ms);
+    } while (std::chrono::steady_clock::now() < deadline && app.running());
+    return std::nullopt;
+}
+
 TEST(LeftoversFromHome, ReviewOpensTheAppsLeftoversOnAFreshLaunch) {
     if (!RealDisplay::shared().unavailableReason().empty()) GTEST_SKIP() << RealDisplay::shared().unavailableReason();
     RunningApp app(LaunchOptions{.prepareHome = fillHome});
@@ -56,12 +72,19 @@ TEST(LeftoversFromHome, ReviewOpensTheAppsLeftoversOnAFreshLaunch) {
         if (app.waitUntilGone(QStringLiteral("Start scan"), {}, 3s)) break;
     }
     ASSERT_TRUE(app.waitFor(QStringLiteral("1 removed app"), {}, 120s)) << "the card lists the removed app";
-    const auto card =
-        app.waitFor(QStringLiteral("Leftovers from removed apps"), QStringLiteral("sorvel::HomeCategoryCardView"));
-    ASSERT_TRUE(card);
-    const auto review = reviewIn(app, card->rect);
-    ASSERT_TRUE(review);
-    app.click(*review);
+    // The cards still move while the other kinds finish measuring: the click goes where the card has stayed, and
+    // again while the card is still there (the Review of a moving card can be missed).
+    bool clicked = false;
+    for (int attempt = 0; attempt < 5 && !clicked; ++attempt) {
+        const auto card = settledCard(app);
+        ASSERT_TRUE(card) << "the leftovers card stays in one place";
+        const auto review = reviewIn(app, card->rect);
+        ASSERT_TRUE(review);
+        app.click(*review);
+        clicked = app.waitUntilGone(QStringLiteral("Leftovers from removed apps"),
+                                    QStringLiteral("sorvel::HomeCategoryCardView"), 10s);
+    }
+    ASSERT_TRUE(clicked) << "Review leaves Home";
 
     const auto installed = app.waitForPrefix(QStringLiteral("Installed apps"));
     EXPECT_TRUE(app.waitFor(QStringLiteral("Select all 1 app"), {}, 20s)) << "Apps shows the leftovers";

@@ -39,18 +39,15 @@ JunkCandidate quitToClean(JunkCandidate c) {
 
 struct JunkRun {
     CleanupOutcome outcome;
-    bool lockTaken = false;
 };
 
 JunkRun cleanJunk(EngineHarness& h, std::vector<JunkCandidate> candidates, bool quitAllowed,
                   std::vector<CleanupRequest> including = {}) {
     std::optional<CleanupOutcome> outcome;
-    bool lockTaken = false;
-    auto watch = h.engine().busy.observeChanges([&](bool busy) { lockTaken = lockTaken || busy; });
     h.engine().cleanJunk(std::move(candidates), quitAllowed, std::move(including),
                          [&](const CleanupOutcome& result) { outcome = result; });
     h.drainUntil([&] { return outcome.has_value(); });
-    return {outcome.value_or(CleanupOutcome{}), lockTaken};
+    return {outcome.value_or(CleanupOutcome{})};
 }
 
 TEST(JunkCleanupTest, OneCandidateNotReadyRefusesTheWholeSelection) {
@@ -83,7 +80,8 @@ TEST(JunkCleanupTest, OneCandidateNotReadyRefusesTheWholeSelection) {
         EXPECT_EQ(describe(result.outcome, h.tree.path()),
                   (Lines{"cache/a blocked 0: " + notReadyText, "cache/b blocked 0: " + notReadyText,
                          "leftover blocked 0: " + notReadyText}));
-        EXPECT_FALSE(result.lockTaken);
+        // Held only while the locations were checked.
+        EXPECT_FALSE(h.lock.busy());
         EXPECT_EQ(h.engine().lastOutcome.get(), result.outcome);
         EXPECT_TRUE(h.tree.exists("cache/a") && h.tree.exists("cache/b") && h.tree.exists("leftover"));
     }
@@ -181,7 +179,7 @@ TEST(JunkCleanupTest, RefusedEntriesFollowTheRunInItsOneOutcome) {
     EXPECT_FALSE(h.lock.busy());
 }
 
-TEST(JunkCleanupTest, OnlyReplacedCandidatesAnswerWithoutTakingTheLock) {
+TEST(JunkCleanupTest, OnlyReplacedCandidatesAnswerWithoutARun) {
     EngineHarness h;
     h.tree.folder("one");
     h.tree.folder("two");
@@ -192,13 +190,37 @@ TEST(JunkCleanupTest, OnlyReplacedCandidatesAnswerWithoutTakingTheLock) {
     const auto result = cleanJunk(h, {first, second}, true);
     EXPECT_EQ(describe(result.outcome, h.tree.path()),
               (Lines{"one blocked 0: " + replaced, "two blocked 0: " + replaced}));
-    EXPECT_FALSE(result.lockTaken);
+    EXPECT_FALSE(h.lock.busy());
     EXPECT_EQ(h.engine().lastOutcome.get(), result.outcome);
 
     const auto empty = cleanJunk(h, {}, false);
     EXPECT_TRUE(empty.outcome.entries.empty());
-    EXPECT_FALSE(empty.lockTaken);
+    EXPECT_FALSE(h.lock.busy());
     EXPECT_NE(empty.outcome.id, result.outcome.id);
+}
+
+// The locations are copied and checked on a worker: the lock is taken at the call, so nothing else starts in
+// between; held elsewhere, every location is refused by name once the worker has them, and the holder keeps it.
+TEST(JunkCleanupTest, TheLockIsTakenAtTheCallAndALockHeldElsewhereRefusesEveryLocation) {
+    EngineHarness h;
+    h.tree.file("cache/a", "aaaa");
+    h.tree.file("cache/b", "bb");
+    std::optional<CleanupOutcome> outcome;
+    h.engine().cleanJunk({candidate(h, "cache/a")}, false, {}, [&](const CleanupOutcome& result) { outcome = result; });
+    EXPECT_TRUE(h.engine().busy.get());
+    EXPECT_FALSE(h.lock.begin("Moving"));
+    h.drainUntil([&] { return outcome.has_value(); });
+    EXPECT_EQ(describe(*outcome, h.tree.path()), (Lines{"cache/a deleted 4: " + deletedText}));
+    EXPECT_FALSE(h.lock.busy());
+
+    const auto token = h.lock.begin("Moving");
+    ASSERT_TRUE(token);
+    const auto refused = cleanJunk(h, {candidate(h, "cache/b")}, false);
+    EXPECT_EQ(describe(refused.outcome, h.tree.path()),
+              (Lines{"cache/b blocked 0: Another operation is still processing files."}));
+    EXPECT_TRUE(h.tree.exists("cache/b"));
+    EXPECT_TRUE(h.lock.busy());
+    EXPECT_TRUE(h.lock.end(*token));
 }
 
 // A bind mount of the same file system inside a cache, of a folder or of a single file, is a nested volume:

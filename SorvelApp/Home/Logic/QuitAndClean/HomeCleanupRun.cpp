@@ -106,25 +106,19 @@ void HomeCleanupRun::perform(const std::set<std::string>& stillRunning, std::sha
 
 void HomeCleanupRun::clean(std::shared_ptr<const HomeQuitPrompt> prompt, std::vector<const JunkCandidate*> locations,
                            std::vector<CleanupRequest> extras, std::vector<HomeLeftAloneApp> leftAlone) {
-    auto handOver = lifetime_.guard([this, extras = std::move(extras), leftAlone = std::move(leftAlone)](
-                                        const std::shared_ptr<std::vector<JunkCandidate>>& copies) {
-        services_.cleanup.cleanJunk(std::move(*copies), true, extras,
-                                    lifetime_.guard([this, leftAlone, extras](const CleanupOutcome& outcome) {
-                                        finish(outcome, leftAlone, extras);
-                                    }));
-    });
-    // Tens of thousands of locations take the window longer than a frame to copy.
+    // Tens of thousands of locations take the window longer than a frame to copy: the engine's worker copies them
+    // from the plan, which it keeps alive until then.
     auto copy = [prompt = std::move(prompt), locations = std::move(locations)] {
-        auto copies = std::make_shared<std::vector<JunkCandidate>>();
-        copies->reserve(locations.size());
-        for (const JunkCandidate* location : locations) copies->push_back(*location);
+        std::vector<JunkCandidate> copies;
+        copies.reserve(locations.size());
+        for (const JunkCandidate* location : locations) copies.push_back(*location);
         return copies;
     };
-    if (!services_.executor || !services_.background) return handOver(copy());
-    services_.background([copy = std::move(copy), handOver = std::move(handOver),
-                          post = lifetime_.poster(*services_.executor)]() mutable {
-        post([handOver = std::move(handOver), copies = copy()]() mutable { handOver(copies); });
-    });
+    services_.cleanup.cleanJunk(
+        std::move(copy), true, extras,
+        lifetime_.guard([this, leftAlone = std::move(leftAlone), extras](const CleanupOutcome& outcome) {
+            finish(outcome, leftAlone, extras);
+        }));
 }
 
 void HomeCleanupRun::finish(const CleanupOutcome& outcome, const std::vector<HomeLeftAloneApp>& leftAlone,

@@ -37,8 +37,7 @@ public:
         // The leftovers of removed apps and the Mac-wide junk: what a run took of them leaves their selections.
         AppLeftoversController* leftovers = nullptr;
         SystemJunkController* systemJunk = nullptr;
-        // With both, the locations are copied for the engine off the main thread; without, here.
-        MainThreadExecutor* executor = nullptr;
+        // Frees a finished run's plan off the main thread; without it, the plan is freed where it is let go.
         BackgroundRunner background = {};
     };
 

@@ -145,16 +145,15 @@ TEST(HomeScreenController, TheFactsReadTheCleanupRunInPlace) {
 }
 
 // A click over tens of thousands of locations must answer within a frame: the run shows as started at once, the
-// locations reach the engine from a background job, and the engine deletes exactly what was chosen.
-TEST(HomeScreenController, ACleanupStartsAtOnceAndItsLocationsReachTheEngineOffTheClickingThread) {
+// engine's worker copies the locations while the engine already holds the lock, and it deletes exactly what was
+// chosen.
+TEST(HomeScreenController, ACleanupStartsAtOnceHoldsTheLockFromTheClickAndDeletesWhatWasChosen) {
     ControllerHarness h;
     std::vector<std::function<void()>> jobs;
-    HomeCleanupRun run(
-        HomeCleanupRun::Services{.scan = *h.controller,
-                                 .quit = *h.quit,
-                                 .cleanup = *h.cleanup,
-                                 .executor = &h.executor,
-                                 .background = [&](std::function<void()> job) { jobs.push_back(std::move(job)); }});
+    HomeCleanupRun run(HomeCleanupRun::Services{
+        .scan = *h.controller, .quit = *h.quit, .cleanup = *h.cleanup, .background = [&](std::function<void()> job) {
+            jobs.push_back(std::move(job));
+        }});
     telemetry_testing::TelemetryHarness telemetry;
     HomeScreenController screen(HomeScreenController::Services{
         .scan = *h.controller, .quit = *h.quit, .run = run, .cleanup = *h.cleanup, .telemetry = telemetry.telemetry});
@@ -173,17 +172,16 @@ TEST(HomeScreenController, ACleanupStartsAtOnceAndItsLocationsReachTheEngineOffT
     h.scanTo({chosen[0], kept, chosen[1]});
 
     screen.startCleanup(chosen, false);
-    // Shown as cleaning, with its amount, while nothing reached the engine yet.
+    // Shown as cleaning, with its amount, and the lock is held from the click on, while the engine's worker still
+    // copies and checks the locations: no other operation starts in between.
     ASSERT_NE(run.state->quitPhase.asCleaning(), nullptr);
     EXPECT_EQ(run.state->quitPhase.asCleaning()->finish.detail, sizeText(8192) + " selected for deletion.");
     EXPECT_TRUE(run.state->cleaning);
-    EXPECT_FALSE(h.cleanup->busy.get());
-    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_TRUE(h.cleanup->busy.get());
+    EXPECT_FALSE(h.cleanup->beginExternalOperation("Moving to “Archive SSD”…"));
     // A second click meanwhile starts nothing more.
     screen.startCleanup(chosen, false);
-    EXPECT_EQ(jobs.size(), 1u);
 
-    jobs.front()();
     for (int spins = 0; !run.state->cleanupOutcome && spins < 100000; ++spins) {
         if (h.executor.runPending() == 0) std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
