@@ -16,6 +16,7 @@
 #include "InodeSet.h"
 #include "SorvelScanner/Policy/FilePolicy.h"
 #include "SorvelScanner/Policy/NormalizedPath.h"
+#include "SorvelScanner/Policy/PathMatcher.h"
 #include "platform/CancellationError.h"
 #include "platform/Statx.h"
 
@@ -108,12 +109,14 @@ private:
                 candidates.push_back({&url, NormalizedPath::normalize(url.path).size()});
         std::stable_sort(candidates.begin(), candidates.end(),
                          [](const Candidate& a, const Candidate& b) { return a.length < b.length; });
+        // A cleanup of tens of thousands of sibling locations changes as many places: each is looked up among the
+        // kept ones by its own prefixes, not compared with every one of them.
         std::vector<const FileURL*> accepted;
+        PathMatcher kept;
         for (const Candidate& candidate : candidates) {
-            bool covered = std::any_of(accepted.begin(), accepted.end(), [&](const FileURL* root) {
-                return FilePolicy::contains(root->path, candidate.url->path);
-            });
-            if (!covered) accepted.push_back(candidate.url);
+            if (kept.contains(candidate.url->path)) continue;
+            kept.insert(candidate.url->path);
+            accepted.push_back(candidate.url);
         }
         return accepted;
     }

@@ -235,16 +235,20 @@ TEST(SelectiveScanRefresh, NestedChangedPlacesCollapseIntoTheShortest) {
     ScratchTree tree;
     tree.file("r/a/b/file", 100);
     tree.file("r/caf\xc3\xa9/x", 1);
+    // Beside "a", not beneath it, though its name begins the same.
+    tree.file("r/ab/y", 1);
     const std::string root = tree.path("r");
     VolumeScanner scanner;
     std::shared_ptr<const NodeStore> snapshot = scanner.scan(FileURL(root, true), {});
     auto result = selectiveScanRefresh(scanner, snapshot,
-                                       {FileURL(root + "/a/b"), FileURL(root + "/a"), FileURL(root + "/a/b/file"),
-                                        FileURL(root + "/cafe\xcc\x81/x"), FileURL(root + "/caf\xc3\xa9")},
+                                       {FileURL(root + "/a/b"), FileURL(root + "/ab"), FileURL(root + "/a"),
+                                        FileURL(root + "/a/b/file"), FileURL(root + "/cafe\xcc\x81/x"),
+                                        FileURL(root + "/caf\xc3\xa9")},
                                        {}, {});
     EXPECT_FALSE(result.usedFullScan);
     // The stored spelling is what was read again.
-    EXPECT_EQ(pathsOf(result.rescannedRoots), (std::vector<std::string>{root + "/a", root + "/caf\xc3\xa9"}));
+    EXPECT_EQ(pathsOf(result.rescannedRoots),
+              (std::vector<std::string>{root + "/a", root + "/ab", root + "/caf\xc3\xa9"}));
     expectSameTree(*result.store, *snapshot);
 }
 
