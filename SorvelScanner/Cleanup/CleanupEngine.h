@@ -52,6 +52,9 @@ public:
     // A run refused while the lock is held tells only its caller. Announced by the engine only; each controller
     // that cares subscribes itself.
     Event<CleanupOutcome> outcomes;
+    // A tool's own cleanup command that ran ends in one announcement of the folders it may have changed, those it
+    // measures: it names no item of its own, so it has no outcome.
+    Event<std::vector<FileURL>> toolCommandChanges;
 
     // The home folder the engine cleans for.
     virtual const FileURL& home() const = 0;

@@ -8,6 +8,7 @@
 #include <exception>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace sorvel {
 
@@ -19,6 +20,7 @@ bool runToolCommand(CleanupCoordinator& engine, DeveloperCommandAvailability ava
     if (!token) return false;
     if (!processes) processes = engine.providers().runningProcesses;
     auto outcome = std::make_shared<ToolCommandOutcome>();
+    std::vector<FileURL> measured = DeveloperToolCommands::measuredURLs(availability, engine.home());
     engine.background(
         [availability = std::move(availability), home = engine.home(), processes = std::move(processes),
          output = std::move(output), stop = std::move(stop), outcome, run = engine.providers().toolCommand] {
@@ -32,9 +34,10 @@ bool runToolCommand(CleanupCoordinator& engine, DeveloperCommandAvailability ava
                 outcome->failure = error.what();
             }
         },
-        [&engine, outcome, token = *token, completion = std::move(completion)] {
+        [&engine, outcome, token = *token, completion = std::move(completion), measured = std::move(measured)] {
             if (outcome->result) engine.recordToolCleanup(outcome->result->freedBytes.value_or(0));
             engine.endExternalOperation(token);
+            if (outcome->result) engine.toolCommandChanges.notify(measured);
             if (completion) completion(*outcome);
         });
     return true;

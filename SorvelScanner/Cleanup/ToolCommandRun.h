@@ -22,9 +22,9 @@ struct ToolCommandOutcome {
 };
 
 // Runs a tool's own cleanup command for the engine's home under the one-operation lock, labelled "Running
-// <command>…", off the main thread; records what it freed, gives the lock back on every path, then calls
-// `completion` on the main thread. False, and nothing runs, while the lock is held. `processes` absent: the
-// engine's own source. Main thread only.
+// <command>…", off the main thread; records what it freed, gives the lock back on every path, announces the folders
+// a tool that ran may have changed, then calls `completion` on the main thread. False, and nothing runs, while the
+// lock is held. `processes` absent: the engine's own source. Main thread only.
 bool runToolCommand(CleanupCoordinator& engine, DeveloperCommandAvailability availability,
                     std::function<RunningProcessSnapshot()> processes,
                     std::function<void(const std::string& output)> output, std::stop_token stop,

@@ -53,6 +53,7 @@ HomeCategoryCardView::HomeCategoryCardView(const HomeCategoryCard& card, const H
         {.size = 12, .color = SorvelPalette::inkMuted, .wraps = true, .alignment = Qt::AlignLeft | Qt::AlignTop});
     description->setMinimumHeight(50);
     add(description);
+    if (card.notice) add(fillWidth(HomeControls::text(*card.notice, 11)));
 
     auto* divider = new Box(Axis::vertical, {}, 0);
     divider->background(SorvelPalette::divider);

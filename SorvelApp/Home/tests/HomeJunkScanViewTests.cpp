@@ -1,6 +1,7 @@
 #include "SorvelApp/DesignSystem/SorvelCheckBox.h"
 #include "SorvelApp/DesignSystem/SorvelMascotView.h"
 #include "SorvelApp/DesignSystem/Text.h"
+#include "SorvelApp/Home/Logic/Common/HomeTexts.h"
 #include "SorvelApp/Home/Scan/HomeCategoryCardView.h"
 #include "SorvelApp/Home/Scan/HomeCoverageList.h"
 #include "SorvelApp/Home/Scan/HomeCoverageSheet.h"
@@ -295,6 +296,9 @@ TEST(HomeCards, ACardRendersItsModelAndItsCheckBoxSelectsItsPaths) {
     HomeCategoryCardView withText(model, actions);
     EXPECT_EQ(withText.checkBox(), nullptr);
     EXPECT_TRUE(showsText(&withText, "Requires Full scan"));
+    model.notice = std::string(changedLocationText);
+    HomeCategoryCardView changed(model, actions);
+    EXPECT_TRUE(showsText(&changed, QString::fromUtf8(changedLocationText.data(), changedLocationText.size())));
 }
 
 TEST(HomeJunkScanView, LeavingAndComingBackKeepsTheHeroAndOnlyMovesTheMascot) {

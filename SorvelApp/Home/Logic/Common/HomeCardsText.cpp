@@ -21,6 +21,7 @@ struct CandidateGroup {
     std::int64_t bytes = 0;
     std::int64_t ready = 0;
     std::int64_t chosen = 0;  // ready and selected
+    std::int64_t changed = 0;
 };
 
 CandidateGroup group(const std::optional<JunkScanResult>& result, const HomeResultFigures& figures, bool checked,
@@ -33,6 +34,7 @@ CandidateGroup group(const std::optional<JunkScanResult>& result, const HomeResu
     found.members = members.members;
     found.bytes = members.bytes;
     found.ready = static_cast<std::int64_t>(members.ready.size());
+    found.changed = members.changed;
     for (const std::size_t i : members.ready)
         if (i < selected.size() && selected[i]) ++found.chosen;
     return found;
@@ -45,6 +47,7 @@ void setCategorySizeLine(HomeCategoryCard& card, const CandidateGroup& group) {
     }
     card.size = homeBytes(group.bytes);
     card.sizeDetail = countedNoun(group.members, "location", "locations");
+    if (group.changed > 0) card.notice = std::string(changedLocationText);
 }
 
 void setToolSizeLine(HomeCategoryCard& card, const std::optional<HomeToolSummary>& summary, const std::string& one,

@@ -109,6 +109,8 @@ struct HomeCategoryCard {
     bool sizeIsFigure = true;  // a byte figure, else a state text
     std::optional<std::string> sizeDetail = {};
     std::string description = {};
+    // A location of the card that changed after the scan: its bytes still count until it is checked again.
+    std::optional<std::string> notice = {};
     std::optional<HomeCardCheckBox> checkBox = {};
     std::string footerText = {};  // when there is no check box
     std::optional<HomeButton> footerButton = {};  // in place of the footer text

@@ -1,6 +1,7 @@
 #include "SorvelApp/Home/Logic/Common/HomeResultFigures.h"
 
 #include "SorvelApp/Home/Logic/Common/HomeQuitPrompt.h"
+#include "SorvelApp/Home/Logic/Common/HomeTexts.h"
 #include "platform/SaturatingMath.h"
 
 #include <algorithm>
@@ -45,6 +46,7 @@ HomeResultFigures HomeResultFigures::of(const JunkScanResult& result) {
             ++group.members;
             group.bytes = SaturatingMath::addBytes(group.bytes, candidate.bytes);
             if (isReady(candidate)) group.ready.push_back(index);
+            if (candidate.blockReason == changedLocationText) ++group.changed;
         }
         if (candidate.details) continue;
         if (candidate.category != JunkCategory::developer) kindsList.push_back(item);

@@ -45,11 +45,13 @@ struct HomeResultFigures {
     std::map<JunkCategory, Kind> kinds;  // the locations of each kind without details
     // The default selection's flags (see `flags`), when the scan's worker worked them out with the figures.
     std::vector<char> defaultFlags;
-    // The locations of each card's group: how many, their bytes, and the indices of those ready to clean.
+    // The locations of each card's group: how many, their bytes, the indices of those ready to clean, and how many
+    // a cleanup or a tool command changed after the scan (their bytes are still counted).
     struct Group {
         std::int64_t members = 0;
         std::int64_t bytes = 0;
         std::vector<std::size_t> ready;
+        std::int64_t changed = 0;
 
         bool operator==(const Group&) const = default;
     };

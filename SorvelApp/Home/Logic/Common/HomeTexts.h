@@ -1,5 +1,5 @@
-// Small Home sentences: a counted noun, the note on a result from another scan depth, the categories' titles and
-// what happened to an app's files that were left alone.
+// Small Home sentences: a counted noun, the note on a result from another scan depth, the categories' titles, what
+// happened to an app's files that were left alone and what a location changed after the scan says.
 #pragma once
 
 #include "SorvelApp/Home/Logic/Common/HomeLeftAloneApp.h"
@@ -13,6 +13,10 @@
 #include <vector>
 
 namespace sorvel {
+
+// What a location a cleanup or a tool command changed after the scan says until it is checked again.
+inline constexpr std::string_view changedLocationText =
+    "This location changed or needs attention. Review it again before cleaning; unchanged locations remain available.";
 
 // The count with the locale's grouping and the singular noun only for exactly 1.
 std::string groupedCount(std::int64_t count, std::string_view singular, std::string_view plural);

@@ -7,11 +7,16 @@
 #include "SorvelScanner/Junk/JunkScanResult.h"
 #include "platform/FileURL.h"
 
+#include <memory>
 #include <vector>
 
 namespace sorvel::HomeAbsentPlaces {
 
 // Runs on the scan's worker: it looks at the file system (without following links).
 void leaveOut(JunkScanResult& result, const std::vector<FileURL>& chosenRoots);
+// The same for the finished categories a running scan's previews share, which a stopped scan keeps: `result` itself
+// when nothing leaves it, else a copy.
+std::shared_ptr<const JunkScanResult> leftOut(std::shared_ptr<const JunkScanResult> result,
+                                              const std::vector<FileURL>& chosenRoots);
 
 }  // namespace sorvel::HomeAbsentPlaces

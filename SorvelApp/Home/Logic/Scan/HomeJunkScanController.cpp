@@ -2,6 +2,7 @@
 
 #include "SorvelApp/Controllers/SkippedFolders.h"
 #include "SorvelApp/Home/Logic/Common/HomePresenter.h"
+#include "SorvelApp/Home/Logic/Common/HomeTexts.h"
 #include "SorvelScanner/Applications/ApplicationInventory.h"
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
 #include "SorvelScanner/Policy/FilePolicy.h"
@@ -50,6 +51,14 @@ HomeJunkScanController::HomeJunkScanController(Services services)
     outcomeObservation_ = cleanup_.outcomes.subscribe([this](const CleanupOutcome& outcome) {
         if (outcome.removedSomething() && scanning.get()) cancel();
         applyCleanupOutcome(outcome);
+    });
+    // A tool's own command names nothing it removed: what it may have changed is touched, as by a cleanup that
+    // could not say.
+    toolCommandObservation_ = cleanup_.toolCommandChanges.subscribe([this](const std::vector<FileURL>& folders) {
+        if (scanning.get()) cancel();
+        PathMatcher touched;
+        for (const FileURL& folder : folders) touched.insert(folder.path);
+        applyChanges(PathMatcher(), touched);
     });
     if (!historyDirectory_) return;
     try {
@@ -560,6 +569,11 @@ void HomeJunkScanController::applyCleanupOutcome(const CleanupOutcome& outcome) 
         else if (entry.status != CleanupStatus::cancelled)
             touched.insert(entry.url.path);
     }
+    applyChanges(deleted, touched);
+}
+
+void HomeJunkScanController::applyChanges(const PathMatcher& deleted, const PathMatcher& touched) {
+    if (!result->has_value()) return;
     std::vector<JunkCandidate> previous;
     if (preparedSelection_) preparedSelection_->figures.reset();  // they would no longer match
     result.modify([&](std::optional<JunkScanResult>& current) {
@@ -581,8 +595,7 @@ void HomeJunkScanController::applyCleanupOutcome(const CleanupOutcome& outcome) 
             JunkCandidate& candidate = previous[index];
             const std::string& path = candidate.url.path;
             if (deleted.overlaps(path) || touched.overlaps(path)) {
-                kept.push_back(candidate.invalidated("This location changed or needs attention. Review it again "
-                                                     "before cleaning; unchanged locations remain available."));
+                kept.push_back(candidate.invalidated(std::string(changedLocationText)));
             } else {
                 kept.push_back(std::move(candidate));
             }

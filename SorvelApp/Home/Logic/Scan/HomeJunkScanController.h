@@ -52,6 +52,7 @@ namespace sorvel {
 
 class CleanupCoordinator;
 class MainThreadExecutor;
+class PathMatcher;
 class SkippedFolders;
 
 class HomeJunkScanController : public HomeScanActivity {
@@ -168,7 +169,7 @@ public:
     // Asks the running scan or recheck to stop; it ends on its own.
     void cancel();
     // Deleted locations leave the result; touched ones are invalidated until checked again. Every cleanup the
-    // engine announces comes here.
+    // engine announces comes here, and the folders of every tool command it ran as touched ones.
     void applyCleanupOutcome(const CleanupOutcome& outcome);
 
 private:
@@ -194,6 +195,7 @@ private:
                          const std::optional<JunkScanResult>& fresh, std::exception_ptr error,
                          OperationLock::Token token);
     void finishRecheck(const Uuid& generation, OperationLock::Token token);
+    void applyChanges(const PathMatcher& deleted, const PathMatcher& touched);
 
     MainThreadExecutor& executor_;
     HomeScanClock& clock_;
@@ -227,6 +229,7 @@ private:
     // Ended first in the destructor: answers posted back run only while the controller lives.
     Lifetime lifetime_;
     Subscription outcomeObservation_;
+    Subscription toolCommandObservation_;
 };
 
 // What a result tells the cleanup engine about the storage it measured but may only inspect.

@@ -8,6 +8,8 @@
 #include "SorvelScanner/Storage/DeepStorageScan.h"
 
 #include <map>
+#include <memory>
+#include <mutex>
 
 extern char** environ;
 
@@ -25,6 +27,30 @@ std::map<std::string, std::string> processEnvironment() {
     return variables;
 }
 
+// A stopped scan keeps its previews' finished categories: they leave out absent places as its result does. Each
+// new set of finished categories is looked at once, not again with every preview that shares it.
+JunkScanCallbacks leavingOutAbsentPlaces(JunkScanCallbacks callbacks, std::vector<FileURL> chosenRoots) {
+    if (!callbacks.preview) return callbacks;
+    struct Last {
+        std::mutex mutex;
+        std::shared_ptr<const JunkScanResult> seen, kept;
+    };
+    callbacks.preview = [preview = std::move(callbacks.preview), last = std::make_shared<Last>(),
+                         chosenRoots = std::move(chosenRoots)](const JunkScanPreview& value) {
+        JunkScanPreview shown = value;
+        if (value.completedResult) {
+            const std::lock_guard lock(last->mutex);
+            if (value.completedResult != last->seen) {
+                last->seen = value.completedResult;
+                last->kept = HomeAbsentPlaces::leftOut(value.completedResult, chosenRoots);
+            }
+            shown.completedResult = last->kept;
+        }
+        preview(shown);
+    };
+    return callbacks;
+}
+
 }  // namespace
 
 HomeScanOperations HomeScanOperations::system() {
@@ -34,15 +60,17 @@ HomeScanOperations HomeScanOperations::system() {
     operations.junkScan = [](const JunkScanRequest& request, const JunkScanCallbacks& callbacks, std::stop_token stop) {
         JunkScanContext context;
         context.stop = stop;
-        JunkScanResult result = JunkScan::scan(request, callbacks, context);
+        JunkScanResult result = JunkScan::scan(request, leavingOutAbsentPlaces(callbacks, {}), context);
         HomeAbsentPlaces::leaveOut(result, {});
         return result;
     };
     operations.deepScan = [](const DeepScanRequest& request, const JunkScanCallbacks& callbacks, std::stop_token stop) {
         JunkScanContext context;
         context.stop = stop;
-        JunkScanResult result = DeepStorageScan::scan(request.home, request.inventory, request.runningBundleIDs,
-                                                      request.exclusions, request.options, callbacks, context);
+        JunkScanResult result =
+            DeepStorageScan::scan(request.home, request.inventory, request.runningBundleIDs, request.exclusions,
+                                  request.options, leavingOutAbsentPlaces(callbacks, request.options.additionalRoots),
+                                  context);
         HomeAbsentPlaces::leaveOut(result, request.options.additionalRoots);
         return result;
     };

@@ -41,5 +41,18 @@ TEST(HomeAbsentPlaces, OnlyStandardPlacesThatDoNotExistLeaveTheCoverageAndItsNot
               (std::vector<std::string>{root + "/Library/Locked" + note, "Partial coverage: elsewhere"}));
 }
 
+// The finished categories a running scan's previews share are never changed: a copy leaves the absent place out,
+// and a result with nothing to leave out is handed back as it is.
+TEST(HomeAbsentPlaces, ASharedResultIsCopiedOnlyWhenSomethingLeavesIt) {
+    testing::ScratchFolder scratch;
+    auto shared = std::make_shared<JunkScanResult>(home_testing::resultWith({}));
+    shared->coverage = {ScanCoverage(FileURL(scratch / "Library/Logs", true), CoverageState::unavailable, "Gone.")};
+    const std::shared_ptr<const JunkScanResult> copy = HomeAbsentPlaces::leftOut(shared, {});
+    EXPECT_NE(copy, shared);
+    EXPECT_TRUE(copy->coverage.empty());
+    EXPECT_EQ(shared->coverage.size(), 1u);
+    EXPECT_EQ(HomeAbsentPlaces::leftOut(copy, {}), copy);
+}
+
 }  // namespace
 }  // namespace sorvel

@@ -1,3 +1,4 @@
+#include "SorvelApp/Home/Logic/Common/HomePresenter.h"
 #include "SorvelApp/Home/Logic/Common/HomeTexts.h"
 #include "SorvelApp/Home/Logic/tests/HomeTestSupport.h"
 
@@ -188,6 +189,45 @@ TEST(HomeScanRun, CancellingKeepsTheFinishedCategoriesAndIgnoresLateStatusLines)
     EXPECT_FALSE(controller.scanning.get());
     EXPECT_FALSE(controller.cancellationRequested.get());
     EXPECT_FALSE(controller.hasTask());
+}
+
+// The system's scan over a home without the Logs folder it looks for by its macOS name: stopped once a category
+// finished, the kept categories say no more about what could not be checked than the finished scan does.
+TEST(HomeScanRun, AStoppedScanCountsNoAbsentPlaceAsUnavailable) {
+    ControllerHarness harness;
+    auto& controller = *harness.controller;
+    harness.scratch.file("home/Library/Caches/com.example.app/cache.db", std::string(9000, 'c'));
+    harness.scratch.file("home/Library/Application Support/Firefox/Profiles/p/cache2/entries/e",
+                         std::string(5000, 'f'));
+    const auto limited = [&] {
+        HomeFacts facts;
+        if (controller.result->has_value()) facts.result = **controller.result;
+        return HomePresenter(facts).limitedCoverageCount();
+    };
+    harness.scanner = HomeScanOperations::system().junkScan;
+    controller.startScan();
+    harness.finishWork();
+    ASSERT_EQ(controller.terminal->kind, HomeScanTerminalState::none);
+    ASSERT_EQ(limited(), 0);
+
+    bool stopped = false;
+    harness.scanner = [&](const JunkScanRequest& request, const JunkScanCallbacks& reports, std::stop_token stop) {
+        JunkScanCallbacks stopping = reports;
+        stopping.preview = [&, reports](const JunkScanPreview& preview) {
+            reports.reportPreview(preview);
+            if (preview.completedResult && !preview.completedResult->scannedCategories.empty() && !stopped) {
+                stopped = true;
+                controller.cancel();
+            }
+        };
+        return HomeScanOperations::system().junkScan(request, stopping, stop);
+    };
+    controller.startScan();
+    harness.finishWork();
+    ASSERT_TRUE(stopped);
+    ASSERT_EQ(controller.terminal->kind, HomeScanTerminalState::cancelled);
+    ASSERT_TRUE(controller.result->has_value());
+    EXPECT_EQ(limited(), 0);
 }
 
 TEST(HomeScanRun, AFailureIsReportedAndAPreviewWithoutFinishedCategoriesKeepsNothing) {
