@@ -170,6 +170,8 @@ std::string uppercasedFirst(std::string_view text) {
 
 bool canonicallyEqual(std::string_view a, std::string_view b) {
     if (a == b) return true;
+    // ASCII is its own composed form.
+    if (isASCII(a) && isASCII(b)) return false;
     return nfcUnicode(a) == nfcUnicode(b);
 }
 

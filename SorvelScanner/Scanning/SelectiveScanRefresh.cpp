@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <variant>
 
-#include "NodeLookup.h"
+#include "NodeLookupIndex.h"
 #include "StatInfo.h"
 #include "VolumeScanner.h"
 #include "DirectoryReader.h"
@@ -83,9 +83,10 @@ public:
         const auto rescanRoots = acceptedRoots(changedURLs);
         std::vector<NodeID> nodes;
         bool full = excludedPlaces(exclusions) != excludedPlaces(previousExclusions);
+        NodeLookupIndex index(snapshot);
         for (size_t i = 0; !full && i < rescanRoots.size(); ++i) {
             const std::string& path = rescanRoots[i]->path;
-            auto node = NodeLookup::nodeID(path, snapshot);
+            auto node = index.nodeID(path);
             if (FilePolicy::contains(path, rootURL.path) || !node)
                 full = true;
             else

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "SorvelScanner/Scanning/NodeLookup.h"
+#include "SorvelScanner/Scanning/NodeLookupIndex.h"
 
 namespace sorvel {
 namespace {
@@ -20,18 +21,27 @@ struct Tree {
     }
 };
 
+// Both ways of looking up answer alike; the index is asked twice, so its second answer comes from what it kept.
+std::optional<NodeID> found(std::string_view path, const NodeStore& store) {
+    const auto walked = NodeLookup::nodeID(path, store);
+    NodeLookupIndex index(store);
+    EXPECT_EQ(index.nodeID(path), walked) << path;
+    EXPECT_EQ(index.nodeID(path), walked) << path;
+    return walked;
+}
+
 TEST(NodeLookup, FindsNodesByTheirPathFromAnyRoot) {
     Tree slash("/");
-    EXPECT_EQ(NodeLookup::nodeID("/", *slash.store), slash.root);
-    EXPECT_EQ(NodeLookup::nodeID("/Users/ann/Docs", *slash.store), slash.docs);
-    EXPECT_EQ(NodeLookup::nodeID("/Users//ann/", *slash.store), slash.ann);
+    EXPECT_EQ(found("/", *slash.store), slash.root);
+    EXPECT_EQ(found("/Users/ann/Docs", *slash.store), slash.docs);
+    EXPECT_EQ(found("/Users//ann/", *slash.store), slash.ann);
 
     Tree nested("/Volumes/Data");
-    EXPECT_EQ(NodeLookup::nodeID("/Volumes/Data", *nested.store), nested.root);
-    EXPECT_EQ(NodeLookup::nodeID("/Volumes/Data/", *nested.store), nested.root);
-    EXPECT_EQ(NodeLookup::nodeID("/Volumes/Data/Users/ann", *nested.store), nested.ann);
+    EXPECT_EQ(found("/Volumes/Data", *nested.store), nested.root);
+    EXPECT_EQ(found("/Volumes/Data/", *nested.store), nested.root);
+    EXPECT_EQ(found("/Volumes/Data/Users/ann", *nested.store), nested.ann);
     // Canonically equal names match: a decomposed e-acute finds the composed one.
-    EXPECT_EQ(NodeLookup::nodeID("/Volumes/Data/Users/ann/cafe\xcc\x81", *nested.store), nested.cafe);
+    EXPECT_EQ(found("/Volumes/Data/Users/ann/cafe\xcc\x81", *nested.store), nested.cafe);
 }
 
 TEST(NodeLookup, GivesNothingOutsideTheTreeOrForAnotherLetterCase) {
@@ -45,10 +55,24 @@ TEST(NodeLookup, GivesNothingOutsideTheTreeOrForAnotherLetterCase) {
         "Volumes/Data/Users",  // relative
         "",
     };
-    for (const char* path : misses) EXPECT_FALSE(NodeLookup::nodeID(path, *nested.store)) << path;
+    for (const char* path : misses) EXPECT_FALSE(found(path, *nested.store)) << path;
 
     NodeStore empty;
-    EXPECT_FALSE(NodeLookup::nodeID("/", empty));
+    EXPECT_FALSE(found("/", empty));
+}
+
+// Two entries whose names are canonically equal (a file system that keeps bytes can hold both): the first in the
+// folder's order answers for either spelling.
+TEST(NodeLookup, TheFirstOfCanonicallyEqualNamesAnswers) {
+    NodeStore store;
+    const NodeID root = store.addNode(invalidNodeID, "/r", 0, 0, FileFlags::directory);
+    const NodeID decomposed = store.addNode(root, "cafe\xcc\x81", 0, 0, FileFlags::directory);
+    store.addNode(root, "caf\xc3\xa9", 0, 0, FileFlags::directory);
+    const NodeID inside = store.addNode(decomposed, "x", 0, 0, FileFlags{});
+    store.finalize();
+    EXPECT_EQ(found("/r/caf\xc3\xa9", store), decomposed);
+    EXPECT_EQ(found("/r/cafe\xcc\x81/x", store), inside);
+    EXPECT_FALSE(found("/r/cafe", store));
 }
 
 }  // namespace
