@@ -17,6 +17,14 @@ bool nameMatches(std::string_view stored, std::string_view wanted) {
 }  // namespace
 
 std::optional<NodeID> nodeID(std::string_view path, const NodeStore& store) {
+    return walk(path, store, [&store](NodeID parent, std::string_view name) -> std::optional<NodeID> {
+        for (NodeID child = store.firstChildID(parent); child != invalidNodeID; child = store.nextSiblingID(child))
+            if (nameMatches(store.nameBytes(child), name)) return child;
+        return std::nullopt;
+    });
+}
+
+std::optional<NodeID> walk(std::string_view path, const NodeStore& store, const ChildNamed& child) {
     const NodeID root = store.root();
     if (root == invalidNodeID) return std::nullopt;
     const std::string rootPath = store.path(root);
@@ -27,15 +35,9 @@ std::optional<NodeID> nodeID(std::string_view path, const NodeStore& store) {
     const size_t skip = PathComponents::of(rootPath).size();
     NodeID current = root;
     for (size_t i = skip; i < wanted.size(); ++i) {
-        NodeID found = invalidNodeID;
-        for (NodeID child = store.firstChildID(current); child != invalidNodeID; child = store.nextSiblingID(child)) {
-            if (nameMatches(store.nameBytes(child), wanted[i])) {
-                found = child;
-                break;
-            }
-        }
-        if (found == invalidNodeID) return std::nullopt;
-        current = found;
+        const auto found = child(current, wanted[i]);
+        if (!found) return std::nullopt;
+        current = *found;
     }
     return current;
 }

@@ -1,9 +1,6 @@
 #include "NodeLookupIndex.h"
 
-#include <vector>
-
-#include "SorvelScanner/Policy/FilePolicy.h"
-#include "platform/PathComponents.h"
+#include "NodeLookup.h"
 #include "platform/UnicodeText.h"
 
 namespace sorvel {
@@ -17,25 +14,15 @@ std::string key(std::string_view name) {
 
 }  // namespace
 
-NodeLookupIndex::NodeLookupIndex(const NodeStore& store)
-    : store_(store), rootPath_(store.root() == invalidNodeID ? std::string() : store.path(store.root())) {}
+NodeLookupIndex::NodeLookupIndex(const NodeStore& store) : store_(store) {}
 
 std::optional<NodeID> NodeLookupIndex::nodeID(std::string_view path) {
-    const NodeID root = store_.root();
-    if (root == invalidNodeID) return std::nullopt;
-    if (path == rootPath_) return root;
-    if (!FilePolicy::contains(rootPath_, path)) return std::nullopt;
-
-    const auto wanted = PathComponents::of(path);
-    const size_t skip = PathComponents::of(rootPath_).size();
-    NodeID current = root;
-    for (size_t i = skip; i < wanted.size(); ++i) {
-        const auto& children = childrenOf(current);
-        const auto found = children.find(key(wanted[i]));
+    return NodeLookup::walk(path, store_, [this](NodeID parent, std::string_view name) -> std::optional<NodeID> {
+        const auto& children = childrenOf(parent);
+        const auto found = children.find(key(name));
         if (found == children.end()) return std::nullopt;
-        current = found->second;
-    }
-    return current;
+        return found->second;
+    });
 }
 
 const std::unordered_map<std::string, NodeID>& NodeLookupIndex::childrenOf(NodeID parent) {

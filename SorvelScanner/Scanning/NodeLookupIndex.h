@@ -24,7 +24,6 @@ private:
     const std::unordered_map<std::string, NodeID>& childrenOf(NodeID parent);
 
     const NodeStore& store_;
-    std::string rootPath_;
     std::unordered_map<NodeID, std::unordered_map<std::string, NodeID>> children_;
 };
 
