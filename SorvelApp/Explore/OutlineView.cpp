@@ -239,6 +239,9 @@ void OutlineView::applyColors() {
     palette.setColor(QPalette::Window, SorvelPalette::card.resolve(scheme));
     palette.setColor(QPalette::Highlight, Qt::transparent);
     palette.setColor(QPalette::HighlightedText, SorvelPalette::ink.resolve(scheme));
+    // The style draws a folder's open and closed triangles in these.
+    for (const auto role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+        palette.setColor(role, SorvelPalette::inkMuted.resolve(scheme));
     tree_->setPalette(palette);
 }
 

@@ -486,6 +486,18 @@ TEST_F(ExploreScreen, TheListFollowsAnAppearanceChangeBelowItsRows) {
         EXPECT_EQ(shot.pixel(shot.width() / 2, shot.height() - 5) & 0xFFFFFF,
                   SorvelPalette::card.resolve(scheme).rgb() & 0xFFFFFF)
             << static_cast<int>(scheme);
+        // The open folder's triangle, left of its name, is drawn in the ink of the appearance (it was black in dark).
+        const QRect name = tree->visualRect(tree->model()->index(0, 0));
+        const int card = qGray(SorvelPalette::card.resolve(scheme).rgb());
+        int farthest = card;
+        for (int x = 0; x < name.left(); ++x)
+            for (int y = name.top(); y <= name.bottom(); ++y)
+                if (std::abs(qGray(shot.pixel(x, y)) - card) > std::abs(farthest - card))
+                    farthest = qGray(shot.pixel(x, y));
+        const int ink = qGray(SorvelPalette::ink.resolve(scheme).rgb());
+        EXPECT_GT((farthest - card) * (ink - card), 0)
+            << "the triangle leans towards the ink, " << static_cast<int>(scheme);
+        EXPECT_GT(std::abs(farthest - card), 60) << static_cast<int>(scheme);
     }
 }
 
