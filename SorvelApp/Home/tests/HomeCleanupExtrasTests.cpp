@@ -3,6 +3,8 @@
 // from a real home. Ticking the leftovers card adds its note above the cards without moving the card.
 #include "SorvelApp/DesignSystem/SorvelCheckBox.h"
 #include "SorvelApp/Home/HomeJunkScanView.h"
+#include "SorvelApp/Home/Logic/Common/HomeCardsText.h"
+#include "SorvelApp/Home/Logic/Common/HomeHeroText.h"
 #include "SorvelApp/Home/Scan/HomeCategoryCardView.h"
 #include "SorvelApp/Home/Scan/HomeResultsPage.h"
 #include "SorvelApp/Home/Logic/tests/HomeTestSupport.h"
@@ -152,6 +154,45 @@ TEST(HomeCleanupExtras, ASelectedLeftoverAndMacWideItemReachTheEngineWithTheirSi
     EXPECT_NE(byPath[h.macWide].message.find("administrator helper"), std::string::npos) << byPath[h.macWide].message;
     // What went leaves the selection; what stayed is still chosen.
     EXPECT_TRUE(h.leftovers->selected.get().empty());
+}
+
+// A removed app's folder holds a location the scan found, as a log folder holds its logs: the cleanup takes it with
+// the folder, so the clean button's total is the one the engine runs, each location once.
+TEST(HomeCleanupExtras, ALocationInsideASelectedLeftoverCountsOnceInTheTotalShown) {
+    ExtrasHarness h;
+    const std::string inside = h.leftover + "/More/cache.bin";
+    const std::string outside = h.scratch.path() + "/home/Library/Caches/com.other.app";
+    h.scratch.file("home/Library/Caches/com.other.app/blob", std::string(5'000, 'z'));
+    h.scanTo({home_testing::candidate(inside, 40'000), home_testing::candidate(outside, 5'000)});
+    h.leftovers->scan({});
+    ASSERT_TRUE(test::waitUntil([&] {
+        h.executor.runPending();
+        return h.leftovers->checked.get() && !h.leftovers->measuring.get();
+    }));
+    const std::int64_t leftoverBytes = h.leftovers->sizes.get().at(h.leftover);
+    h.leftovers->selected.set({h.leftover});
+    const HomeFacts facts = h.view->facts();
+    const HomePresenter presenter(facts);
+    ASSERT_EQ(presenter.quitItems().size(), 2u);
+    ASSERT_EQ(facts.extras.leftoverCount, 1);
+    EXPECT_EQ(HomeCardsText(presenter).selectionCountLine(), "2 locations selected");
+    const auto bar = HomeHeroText(presenter).actionBar();
+    ASSERT_FALSE(bar.empty());
+    EXPECT_EQ(bar.front().title, HomePresenter::actionTitle(leftoverBytes + 5'000, 0));
+    EXPECT_EQ(bar.front().hint, "Permanently deletes 2 selected locations. This can’t be undone.");
+
+    const auto watching = h.cleanup->progress.subscribe([&](const std::optional<CleanupProgress>& progress) {
+        if (progress) h.reported.push_back(*progress);
+    });
+    h.view->screenController().startCleanup(HomePresenter::copies(presenter.quitItems()), true);
+    ASSERT_TRUE(test::waitUntil([&] {
+        h.executor.runPending();
+        return h.run->state->cleanupOutcome.has_value();
+    }));
+    ASSERT_FALSE(h.reported.empty());
+    EXPECT_EQ(h.reported.front().total, 2);
+    EXPECT_EQ(h.reported.front().bytesTotal, leftoverBytes + 5'000);
+    EXPECT_FALSE(std::filesystem::exists(h.leftover));
 }
 
 // The leftovers card's check box on the page shown now (a tick draws the page anew).

@@ -77,13 +77,13 @@ void setToolFooter(HomeCategoryCard& card, const std::optional<HomeToolSummary>&
 
 std::int64_t HomeCardsText::selectedBytes() const {
     const HomeCleanupExtras& extras = facts_.extras;
-    return SaturatingMath::addBytes(SaturatingMath::addBytes(presenter_.quitBytes(), extras.leftoverBytes),
-                                    extras.macWideBytes);
+    return SaturatingMath::addBytes(
+        SaturatingMath::addBytes(presenter_.quitTotalOutsideLeftovers().bytes, extras.leftoverBytes),
+        extras.macWideBytes);
 }
 
 std::int64_t HomeCardsText::selectedCount() const {
-    return static_cast<std::int64_t>(presenter_.quitItems().size()) + facts_.extras.leftoverCount +
-           facts_.extras.macWideCount;
+    return presenter_.quitTotalOutsideLeftovers().count + facts_.extras.leftoverCount + facts_.extras.macWideCount;
 }
 
 std::string HomeCardsText::selectionCountLine() const {

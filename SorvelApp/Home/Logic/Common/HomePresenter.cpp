@@ -2,6 +2,8 @@
 #include "SorvelApp/Home/Logic/Common/HomePresenter.h"
 #include "SorvelApp/Home/Logic/Common/HomeTexts.h"
 
+#include "SorvelScanner/Policy/NormalizedPath.h"
+#include "SorvelScanner/Policy/PathMatcher.h"
 #include "platform/SharedFormatters.h"
 #include "platform/SaturatingMath.h"
 
@@ -112,18 +114,35 @@ const std::vector<const JunkCandidate*>& HomePresenter::quitItems() const {
     return memo_.quitItems.emplace(std::move(items));
 }
 
+std::int64_t HomePresenter::netSize(const JunkCandidate& item) const {
+    const std::vector<std::int64_t>& sizes = resultFigures().netSizes;
+    const bool known = facts_.result && sizes.size() == facts_.result->candidates.size();
+    return known ? sizes[static_cast<std::size_t>(&item - facts_.result->candidates.data())]
+                 : HomeQuitPrompt::netSize(item);
+}
+
 std::int64_t HomePresenter::quitBytes() const {
     if (memo_.quitBytes) return *memo_.quitBytes;
     std::int64_t sum = 0;
-    const std::vector<std::int64_t>& sizes = resultFigures().netSizes;
-    const JunkCandidate* first = facts_.result ? facts_.result->candidates.data() : nullptr;
-    const bool known = facts_.result && sizes.size() == facts_.result->candidates.size();
-    for (const JunkCandidate* item : quitItems()) {
-        const std::int64_t size =
-            known ? sizes[static_cast<std::size_t>(item - first)] : HomeQuitPrompt::netSize(*item);
-        sum = SaturatingMath::addBytes(sum, size);
-    }
+    for (const JunkCandidate* item : quitItems()) sum = SaturatingMath::addBytes(sum, netSize(*item));
     return memo_.quitBytes.emplace(sum);
+}
+
+const HomePresenter::Total& HomePresenter::quitTotalOutsideLeftovers() const {
+    if (memo_.quitOutsideLeftovers) return *memo_.quitOutsideLeftovers;
+    const auto& items = quitItems();
+    if (!facts_.leftovers || facts_.leftovers->items.empty())
+        return memo_.quitOutsideLeftovers.emplace(Total{static_cast<std::int64_t>(items.size()), quitBytes()});
+    PathMatcher leftovers;
+    for (const auto& leftover : facts_.leftovers->items) leftovers.insert(leftover.url.path);
+    Total total;
+    std::string storage;
+    for (const JunkCandidate* item : items) {
+        if (leftovers.coversNormalized(NormalizedPath::normalize(item->url.path, storage))) continue;
+        ++total.count;
+        total.bytes = SaturatingMath::addBytes(total.bytes, netSize(*item));
+    }
+    return memo_.quitOutsideLeftovers.emplace(total);
 }
 
 std::vector<HomeQuitApp> HomePresenter::quitApps() const {

@@ -164,6 +164,13 @@ public:
     const std::vector<const JunkCandidate*>& quitItems() const;
     static std::vector<JunkCandidate> copies(const std::vector<const JunkCandidate*>& candidates);
     std::int64_t quitBytes() const;
+    // The quit items and their bytes, less those at or inside a selected leftover: the cleanup takes them with the
+    // leftover's folder, whose size holds theirs.
+    struct Total {
+        std::int64_t count = 0;
+        std::int64_t bytes = 0;
+    };
+    const Total& quitTotalOutsideLeftovers() const;
     std::vector<HomeQuitApp> quitApps() const;
     static std::string actionTitle(std::int64_t bytes, std::int64_t apps);
     std::int64_t limitedCoverageCount() const;
@@ -196,6 +203,8 @@ public:
     const std::vector<char>& selectedFlags() const;
 
 private:
+    std::int64_t netSize(const JunkCandidate& item) const;
+
     const HomeFacts& facts_;
     // Worked out once for this presenter's facts: a result of tens of thousands of locations makes every pass
     // over it costly, and one refresh asks for them many times.
@@ -204,6 +213,7 @@ private:
         std::optional<std::vector<const JunkCandidate*>> discovered;
         std::optional<std::vector<const JunkCandidate*>> quitItems;
         std::optional<std::int64_t> quitBytes;
+        std::optional<Total> quitOutsideLeftovers;
         std::shared_ptr<const HomeResultFigures> figures;
     };
     mutable Memo memo_;
