@@ -119,14 +119,19 @@ struct Pending {
         journals = FileURL(records->path() + "/Relocations", true);
     }
     void blockRecords(bool full) {
-        if (full)
+        if (full) {
+            // Blocks an earlier step freed come back only when the file system commits, and a block smaller than
+            // the first filler's writes stays free: commit, then fill again in the smallest blocks.
             testing::runQuietly("dd if=/dev/zero of='" + records->path() + "/filler' bs=4k");
-        else
+            testing::runQuietly("sync -f '" + records->path() + "'");
+            testing::runQuietly("dd if=/dev/zero of='" + records->path() + "/filler-rest' bs=512");
+        } else
             ASSERT_TRUE(testing::runQuietly("mount -o remount,ro '" + records->path() + "'"));
     }
     void unblockRecords() {
         testing::runQuietly("mount -o remount,rw '" + records->path() + "'");
         std::filesystem::remove(records->path() + "/filler");
+        std::filesystem::remove(records->path() + "/filler-rest");
     }
 
     // Where the status says the item is, it holds exactly what the person expects, and nothing of the move stays
