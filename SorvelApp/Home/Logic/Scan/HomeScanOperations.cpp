@@ -67,10 +67,9 @@ HomeScanOperations HomeScanOperations::system() {
     operations.deepScan = [](const DeepScanRequest& request, const JunkScanCallbacks& callbacks, std::stop_token stop) {
         JunkScanContext context;
         context.stop = stop;
-        JunkScanResult result =
-            DeepStorageScan::scan(request.home, request.inventory, request.runningBundleIDs, request.exclusions,
-                                  request.options, leavingOutAbsentPlaces(callbacks, request.options.additionalRoots),
-                                  context);
+        JunkScanResult result = DeepStorageScan::scan(
+            request.home, request.inventory, request.runningBundleIDs, request.exclusions, request.options,
+            leavingOutAbsentPlaces(callbacks, request.options.additionalRoots), context);
         HomeAbsentPlaces::leaveOut(result, request.options.additionalRoots);
         return result;
     };
