@@ -208,8 +208,8 @@ void CleanupCoordinator::clean(std::vector<CleanupRequest> requests, std::option
 void CleanupCoordinator::cleanJunk(JunkCandidates candidates, bool quitToCleanAllowed,
                                    std::vector<CleanupRequest> including, Completion completion) {
     // Checking every identity and ordering tens of thousands of requests would hold the window: a worker makes
-    // the run. The lock is taken now, so no other operation starts meanwhile; when it is held elsewhere the run
-    // is refused once its requests are known, each named.
+    // the run. The lock is taken now, so no other operation starts meanwhile; when it is held elsewhere, the run
+    // asks for it again once its requests are known and, still held, is refused with each one named.
     std::optional<OperationLock::Token> taken = beginExternalOperation();
     struct Planned {
         std::optional<CleanupOutcome> settled;
