@@ -38,8 +38,9 @@ protected:
     // The app on one fixture tree, started once and shared by the cases in turn (each start and scan costs
     // seconds): each case begins on the treemap with no sheet or menu open. Cases needing other settings start
     // their own; the case that deletes comes last of those sharing it.
+    // The app the tests share, back in the treemap.
     static RunningApp& files() {
-        static std::unique_ptr<RunningApp> app;
+        std::unique_ptr<RunningApp>& app = shared();
         if (!app || !app->running()) {
             app = openFiles({.extraDefaults = "<key>largeFilesMinimum</key><integer>1000000</integer>\n"});
             return *app;
@@ -50,9 +51,21 @@ protected:
             app->key("Escape");
             std::this_thread::sleep_for(300ms);
         }
-        if (const auto treemap = app->waitFor(QStringLiteral("Treemap"))) app->click(*treemap);
-        waitForKind(*app, QStringLiteral("sorvel::TreemapView"));
+        // A click while a closing sheet still holds the window is lost: again until the treemap shows.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (const auto treemap = app->waitFor(QStringLiteral("Treemap"))) app->click(*treemap);
+            if (waitForKind(*app, QStringLiteral("sorvel::TreemapView"), 5s)) break;
+        }
         return *app;
+    }
+
+    // A test with an app of its own ends the shared one first: a new window can open behind it, where the
+    // clicks meant for it land on the other.
+    static void endSharedApp() { shared().reset(); }
+
+    static std::unique_ptr<RunningApp>& shared() {
+        static std::unique_ptr<RunningApp> app;
+        return app;
     }
 
     static std::optional<ProbedWidget> one(const RunningApp& app, const QString& kind) {
@@ -375,6 +388,7 @@ TEST_F(RealWindow, DeleteConfirmationKeepsItsButtonsAndReportsTheResult) {
 
 // In dark mode the pickers' lists and the menus are dark, in the design system's colours.
 TEST_F(RealWindow, DarkModePickersAndMenusAreDark) {
+    endSharedApp();
     auto app = openFiles({.dark = true});
     const auto picker = app->waitFor(QStringLiteral("Size"), QStringLiteral("QComboBox"));
     ASSERT_TRUE(picker);
@@ -391,6 +405,7 @@ TEST_F(RealWindow, DarkModePickersAndMenusAreDark) {
 // The settings window, at the larger text size, opens with its title bar and its lower edge on the screen: the
 // window manager's decorations are counted when it is placed.
 TEST_F(RealWindow, SettingsOpenInsideTheScreen) {
+    endSharedApp();
     RunningApp app({.extraDefaults = "<key>textSize</key><string>larger</string>\n"});
     ASSERT_TRUE(app.waitFor(QStringLiteral("Settings"), QStringLiteral("sorvel::SidebarSettingsButton"), 60s));
     std::optional<ProbedWidget> settings;
@@ -415,6 +430,7 @@ TEST_F(RealWindow, SettingsOpenInsideTheScreen) {
 // The launch scan reads the arguments as given: "-widgetcount FOLDER" is an option with a value (Qt itself
 // takes -widgetcount away, which would leave FOLDER looking positional), so nothing is scanned.
 TEST_F(RealWindow, LaunchArgumentsAreReadAsGiven) {
+    endSharedApp();
     RunningApp app({.folder = fixtureFolder(), .extraArguments = {"-widgetcount"}});
     ASSERT_TRUE(app.waitFor(QStringLiteral("Files")));
     for (int attempt = 0; attempt < 20 && !app.find({}, QStringLiteral("sorvel::ContentView")); ++attempt) {
