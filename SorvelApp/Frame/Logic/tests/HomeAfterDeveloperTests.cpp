@@ -9,6 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <stop_token>
+
 namespace sorvel {
 namespace {
 
@@ -34,6 +39,16 @@ struct SharedHome {
             .skippedFolders = developer.skippedFolders,
             .home = FileURL(root(), true),
             .operations = std::move(operations),
+            // Ends at once, unless a test holds it: then only a stop ends it, its answer coming later as the real
+            // step's does.
+            .scanLeftovers =
+                [this](std::stop_token stop, std::function<void(std::exception_ptr)> done) {
+                    if (!holdLeftovers) return done(nullptr);
+                    heldLeftovers = std::make_unique<std::stop_callback<std::function<void()>>>(
+                        stop, std::function<void()>([this, done] {
+                            developer.executor.post([done] { done(std::make_exception_ptr(CancellationError())); });
+                        }));
+                },
         });
         home->startScan();
         workers.runNext();
@@ -63,6 +78,8 @@ struct SharedHome {
     home_testing::VirtualClock clock;
     home_testing::ManualWorkers workers;
     std::unique_ptr<HomeJunkScanController> home;
+    bool holdLeftovers = false;
+    std::unique_ptr<std::stop_callback<std::function<void()>>> heldLeftovers;
 };
 
 TEST(HomeAfterDeveloper, ADeveloperDeletionLeavesTheCardOrTheCardSaysTheLocationChanged) {
@@ -96,12 +113,12 @@ TEST(HomeAfterDeveloper, ADeveloperDeletionLeavesTheCardOrTheCardSaysTheLocation
     EXPECT_EQ(card.footerText, "Review first");
 }
 
-TEST(HomeAfterDeveloper, AToolsOwnCommandThatRanChangesTheLocationsItMeasures) {
-    bool stopsBeforeStart = true;
+// Tool commands that finish at once, or are stopped before they start while `stopsBeforeStart` holds.
+CleanupCoordinator::Providers toolCommands(const bool& stopsBeforeStart) {
     CleanupCoordinator::Providers providers;
-    providers.toolCommand = [&](const DeveloperCommandAvailability& available, const FileURL&,
-                                const std::function<RunningProcessSnapshot()>&,
-                                const std::function<void(const std::string&)>&, std::stop_token) {
+    providers.toolCommand = [&stopsBeforeStart](const DeveloperCommandAvailability& available, const FileURL&,
+                                                const std::function<RunningProcessSnapshot()>&,
+                                                const std::function<void(const std::string&)>&, std::stop_token) {
         if (stopsBeforeStart) throw CancellationError();
         DeveloperCommandResult result;
         result.commandID = available.id();
@@ -109,10 +126,21 @@ TEST(HomeAfterDeveloper, AToolsOwnCommandThatRanChangesTheLocationsItMeasures) {
         result.message = "Finished.";
         return result;
     };
-    SharedHome shared(providers);
-    auto& developer = shared.developer.controller();
+    return providers;
+}
+
+// The command that measures the Playwright cache.
+DeveloperCommandAvailability playwrightClean() {
     DeveloperCommandAvailability playwright = developer_testing::command("playwright.clean", DeveloperTool::node);
     playwright.command.measuredPaths = {"~/Library/Caches/ms-playwright"};
+    return playwright;
+}
+
+TEST(HomeAfterDeveloper, AToolsOwnCommandThatRanChangesTheLocationsItMeasures) {
+    bool stopsBeforeStart = true;
+    SharedHome shared(toolCommands(stopsBeforeStart));
+    auto& developer = shared.developer.controller();
+    const DeveloperCommandAvailability playwright = playwrightClean();
     const auto run = [&] {
         developer.runCommand(playwright);
         ASSERT_TRUE(shared.developer.drainUntil(
@@ -131,6 +159,65 @@ TEST(HomeAfterDeveloper, AToolsOwnCommandThatRanChangesTheLocationsItMeasures) {
     const HomeCategoryCard card = shared.temporaryCard();
     EXPECT_EQ(card.notice, std::string(changedLocationText));
     ASSERT_TRUE(card.checkBox);  // the unchanged location can still be chosen
+}
+
+// A Home scan that a deletion or a tool's command stops keeps the categories it had finished, measured before the
+// change: what was deleted leaves them, and what was changed cannot be chosen until it is checked again.
+TEST(HomeAfterDeveloper, AHomeScanStoppedByADeletionOrAToolCommandKeepsNothingMeasuredBeforeItAsReady) {
+    for (const bool byToolCommand : {false, true}) {
+        SCOPED_TRACE(byToolCommand ? "a tool's command" : "a deletion");
+        const bool stopsBeforeStart = false;
+        SharedHome shared(toolCommands(stopsBeforeStart));
+        auto& developer = shared.developer.controller();
+        if (!byToolCommand) {
+            developer.startScan();
+            shared.developer.awaitJobs();
+        }
+
+        // The next Home scan has measured every category and checks the leftovers when the change comes.
+        shared.holdLeftovers = true;
+        shared.home->startScan();
+        shared.workers.runNext();
+        shared.developer.executor.runPending();
+        ASSERT_TRUE(shared.home->checkingLeftovers.get());
+        ASSERT_TRUE(shared.home->preview->has_value() && (*shared.home->preview)->completedResult);
+        const auto& finished = (*shared.home->preview)->completedResult->candidates;
+        ASSERT_EQ(std::count_if(finished.begin(), finished.end(),
+                                [&](const JunkCandidate& each) {
+                                    return each.url.path == shared.path("Library/Caches/node-gyp") ||
+                                           each.url.path == shared.path("Library/Caches/ms-playwright");
+                                }),
+                  2);
+
+        if (byToolCommand) {
+            developer.runCommand(playwrightClean());
+        } else {
+            std::vector<DeveloperFinding> cleanable;
+            for (const auto& finding : developer.result.get()->findings)
+                if (finding.canClean()) cleanable.push_back(finding);
+            ASSERT_EQ(cleanable.size(), 2u);
+            developer.clean(cleanable);
+        }
+        ASSERT_TRUE(shared.developer.drainUntil([&] {
+            return !shared.home->scanning.get() && !shared.developer.cleanup.busy.get() &&
+                   (!developer.commandRun.get() || !developer.commandRun.get()->isRunning());
+        }));
+        ASSERT_EQ(shared.home->terminal->kind, HomeScanTerminalState::cancelled);
+        ASSERT_TRUE(shared.home->result->has_value());
+
+        const JunkCandidate* nodeGyp = shared.homeLocation("Library/Caches/node-gyp");
+        if (byToolCommand) {
+            ASSERT_NE(nodeGyp, nullptr);
+            EXPECT_FALSE(nodeGyp->blockReason);  // the command measures nothing there
+        } else {
+            EXPECT_EQ(nodeGyp, nullptr);
+        }
+        const JunkCandidate* playwright = shared.homeLocation("Library/Caches/ms-playwright");
+        ASSERT_NE(playwright, nullptr);
+        EXPECT_EQ(playwright->blockReason, changedLocationText);
+        const HomeCategoryCard card = shared.temporaryCard();
+        EXPECT_EQ(card.notice, std::string(changedLocationText));
+    }
 }
 
 }  // namespace

@@ -30,6 +30,38 @@ std::int64_t candidateBytes(const std::vector<JunkCandidate>& candidates) {
                            });
 }
 
+// Drops the deleted locations and invalidates the changed ones; answers the old list, to be let go of whole.
+std::vector<JunkCandidate> applyChangesTo(JunkScanResult& result, const PathMatcher& deleted,
+                                          const PathMatcher& touched) {
+    const std::int64_t before = candidateBytes(result.candidates);
+    // Only what stays is moved, so a large cleanup does not make a second list of what it deleted.
+    std::vector<JunkCandidate> previous = std::move(result.candidates);
+    std::vector<char> gone(previous.size());
+    std::size_t staying = 0;
+    for (std::size_t index = 0; index < previous.size(); ++index) {
+        gone[index] = deleted.contains(previous[index].url.path);
+        staying += gone[index] ? 0 : 1;
+    }
+    std::vector<JunkCandidate> kept;
+    kept.reserve(staying);
+    for (std::size_t index = 0; index < previous.size(); ++index) {
+        if (gone[index]) continue;
+        JunkCandidate& candidate = previous[index];
+        const std::string& path = candidate.url.path;
+        if (deleted.overlaps(path) || touched.overlaps(path)) {
+            kept.push_back(candidate.invalidated(std::string(changedLocationText)));
+        } else {
+            kept.push_back(std::move(candidate));
+        }
+    }
+    result.candidates = std::move(kept);
+    if (result.measuredBytes) {
+        result.measuredBytes =
+            std::max<std::int64_t>(0, *result.measuredBytes - (before - candidateBytes(result.candidates)));
+    }
+    return previous;
+}
+
 }  // namespace
 
 HomeJunkScanController::HomeJunkScanController(Services services)
@@ -292,8 +324,13 @@ void HomeJunkScanController::leftoversFinished(std::shared_ptr<HomeScanRun> run,
 void HomeJunkScanController::publish(HomeScanRun& run) {
     cleanup_.recordInspectedStorage(run.inspected);
     letGo(std::move(run.inspected));
-    letGo(std::exchange(preparedSelection_,
-                        PreparedSelection{run.result->date, std::move(run.selection), std::move(run.figures)}));
+    PreparedSelection prepared{run.result->date, std::move(run.selection), std::move(run.figures)};
+    if (changedDuringScan()) {
+        letGo(applyChangesTo(*run.result, deletedDuringScan_, touchedDuringScan_));
+        // What the worker made of the result no longer matches it: the screen makes its own.
+        letGo(std::exchange(prepared, PreparedSelection{run.result->date, std::nullopt, nullptr}));
+    }
+    letGo(std::exchange(preparedSelection_, std::move(prepared)));
     letGo(result.exchange(std::move(run.result)));
     letGo(preview.exchange(std::nullopt));
     installedApplications = run.inventory.applications;
@@ -391,8 +428,10 @@ void HomeJunkScanController::scanFailed(const Uuid& generation, bool taskCancell
     if (generation_ == generation) {
         if (preview->has_value() && (*preview)->completedResult &&
             !(*preview)->completedResult->scannedCategories.empty()) {
-            cleanup_.recordInspectedStorage(inspectedStorageScan(*(*preview)->completedResult));
-            result = *(*preview)->completedResult;
+            JunkScanResult kept = *(*preview)->completedResult;
+            if (changedDuringScan()) letGo(applyChangesTo(kept, deletedDuringScan_, touchedDuringScan_));
+            cleanup_.recordInspectedStorage(inspectedStorageScan(kept));
+            result = std::move(kept);
         }
         if (taskCancelled || isCancellationError(error)) {
             terminal = TerminalState::cancelled();
@@ -409,6 +448,8 @@ void HomeJunkScanController::scanFailed(const Uuid& generation, bool taskCancell
 
 void HomeJunkScanController::finishRun(const Uuid& generation) {
     if (generation_ != generation) return;
+    letGo(std::exchange(deletedDuringScan_, {}));
+    letGo(std::exchange(touchedDuringScan_, {}));
     task_.reset();
     scanning = false;
     cancellationRequested = false;
@@ -559,7 +600,7 @@ void HomeJunkScanController::cancel() {
 }
 
 void HomeJunkScanController::applyCleanupOutcome(const CleanupOutcome& outcome) {
-    if (!result->has_value()) return;
+    if (!result->has_value() && !scanning.get()) return;
     // What was deleted, and what else the cleanup touched: a location inside or around either changed.
     PathMatcher deleted;
     PathMatcher touched;
@@ -573,40 +614,21 @@ void HomeJunkScanController::applyCleanupOutcome(const CleanupOutcome& outcome) 
 }
 
 void HomeJunkScanController::applyChanges(const PathMatcher& deleted, const PathMatcher& touched) {
+    // The categories a running scan finished were measured before: whatever it keeps or publishes takes the change.
+    if (scanning.get()) {
+        for (const auto& path : deleted.paths()) deletedDuringScan_.insert(path);
+        for (const auto& path : touched.paths()) touchedDuringScan_.insert(path);
+    }
     if (!result->has_value()) return;
     std::vector<JunkCandidate> previous;
     if (preparedSelection_) preparedSelection_->figures.reset();  // they would no longer match
-    result.modify([&](std::optional<JunkScanResult>& current) {
-        JunkScanResult& updated = *current;
-        const std::int64_t before = candidateBytes(updated.candidates);
-        // The old list is let go of whole, off this thread; only what stays is moved, so a large cleanup does not
-        // make a second list of what it deleted.
-        previous = std::move(updated.candidates);
-        std::vector<char> gone(previous.size());
-        std::size_t staying = 0;
-        for (std::size_t index = 0; index < previous.size(); ++index) {
-            gone[index] = deleted.contains(previous[index].url.path);
-            staying += gone[index] ? 0 : 1;
-        }
-        std::vector<JunkCandidate> kept;
-        kept.reserve(staying);
-        for (std::size_t index = 0; index < previous.size(); ++index) {
-            if (gone[index]) continue;
-            JunkCandidate& candidate = previous[index];
-            const std::string& path = candidate.url.path;
-            if (deleted.overlaps(path) || touched.overlaps(path)) {
-                kept.push_back(candidate.invalidated(std::string(changedLocationText)));
-            } else {
-                kept.push_back(std::move(candidate));
-            }
-        }
-        updated.candidates = std::move(kept);
-        if (updated.measuredBytes) {
-            updated.measuredBytes =
-                std::max<std::int64_t>(0, *updated.measuredBytes - (before - candidateBytes(updated.candidates)));
-        }
-    });
+    result.modify(
+        [&](std::optional<JunkScanResult>& current) { previous = applyChangesTo(*current, deleted, touched); });
     letGo(std::move(previous));
+}
+
+bool HomeJunkScanController::changedDuringScan() const {
+    return !deletedDuringScan_.empty() || !touchedDuringScan_.empty();
 }
 
 }  // namespace sorvel

@@ -27,6 +27,7 @@
 #include "SorvelScanner/Junk/JunkScanPreview.h"
 #include "SorvelScanner/Junk/JunkScanResult.h"
 #include "SorvelScanner/Junk/ScanStageProgress.h"
+#include "SorvelScanner/Policy/PathMatcher.h"
 #include "SorvelScanner/Storage/StorageScanSnapshot.h"
 #include "SorvelScanner/Storage/StorageSizeChange.h"
 #include "platform/BackgroundRunner.h"
@@ -52,7 +53,6 @@ namespace sorvel {
 
 class CleanupCoordinator;
 class MainThreadExecutor;
-class PathMatcher;
 class SkippedFolders;
 
 class HomeJunkScanController : public HomeScanActivity {
@@ -196,6 +196,7 @@ private:
                          OperationLock::Token token);
     void finishRecheck(const Uuid& generation, OperationLock::Token token);
     void applyChanges(const PathMatcher& deleted, const PathMatcher& touched);
+    bool changedDuringScan() const;
 
     MainThreadExecutor& executor_;
     HomeScanClock& clock_;
@@ -224,6 +225,9 @@ private:
     double scanStartedAt_ = 0;
     Uuid generation_ = Uuid::random();
     std::shared_ptr<HomeScanTask> task_ = {};
+    // What a cleanup deleted and what it or a tool's command changed while the running scan measured.
+    PathMatcher deletedDuringScan_ = {};
+    PathMatcher touchedDuringScan_ = {};
     // A scan runs on a thread of its own, as long as it takes, and is stopped and joined when the controller goes.
     std::unique_ptr<WorkerThreads> workers_ = {};
     // Ended first in the destructor: answers posted back run only while the controller lives.

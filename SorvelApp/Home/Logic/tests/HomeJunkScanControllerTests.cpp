@@ -503,6 +503,43 @@ TEST(HomeCleanupOutcome, DeletedLocationsLeaveAndTouchedOnesBecomeUnavailable) {
     EXPECT_EQ((*controller.result)->candidates.size(), 4u);
 }
 
+// A cleanup that ends while a scan measures, without stopping it (nothing of it deleted, or a caller that does not
+// stop scans): the result the scan publishes was measured partly before, so it takes the change too, once.
+TEST(HomeCleanupOutcome, AChangeDuringAScanReachesTheResultItPublishesAndNoLaterOne) {
+    ControllerHarness harness;
+    auto& controller = *harness.controller;
+    const std::vector<JunkCandidate> found = {candidate("/x/Caches", 10), candidate("/x/Caches/app/sub", 20),
+                                              candidate("/y", 30), candidate("/z", 40)};
+    harness.scanner = [&](const JunkScanRequest&, const JunkScanCallbacks&, std::stop_token) {
+        CleanupOutcome outcome;
+        outcome.entries = {{FileURL("/x/Caches/app"), CleanupStatus::deleted, ""},
+                           {FileURL("/y"), CleanupStatus::failed, ""}};
+        controller.applyCleanupOutcome(outcome);
+        return resultWith(found);
+    };
+    controller.startScan();
+    harness.finishWork();
+    ASSERT_EQ(controller.terminal->kind, HomeScanTerminalState::none);
+    const auto paths = [&] {
+        std::vector<std::pair<std::string, bool>> shown;
+        for (const auto& each : (*controller.result)->candidates) shown.emplace_back(each.url.path, !each.blockReason);
+        return shown;
+    };
+    EXPECT_EQ(paths(), (std::vector<std::pair<std::string, bool>>{{"/x/Caches", false}, {"/y", false}, {"/z", true}}));
+    // The worker's default selection was made before the change: the screen makes its own.
+    EXPECT_EQ(controller.takeDefaultSelection(), std::nullopt);
+    EXPECT_EQ(controller.takeResultFigures(), nullptr);
+
+    harness.scanner = [&](const JunkScanRequest&, const JunkScanCallbacks&, std::stop_token) {
+        return resultWith(found);
+    };
+    controller.startScan();
+    harness.finishWork();
+    const auto again = paths();
+    EXPECT_EQ(again.size(), 4u);
+    EXPECT_TRUE(std::all_of(again.begin(), again.end(), [](const auto& each) { return each.second; }));
+}
+
 TEST(HomeScanTexts, CategoryTitlesAndLeftAloneSentences) {
     auto titles = homeCategoryTitles({JunkCategories::allCases.begin(), JunkCategories::allCases.end()});
     std::sort(titles.begin(), titles.end());
