@@ -164,13 +164,23 @@ TEST(HomeCleanupExtras, ALocationInsideASelectedLeftoverCountsOnceInTheTotalShow
     const std::string outside = h.scratch.path() + "/home/Library/Caches/com.other.app";
     h.scratch.file("home/Library/Caches/com.other.app/blob", std::string(5'000, 'z'));
     h.scanTo({home_testing::candidate(inside, 40'000), home_testing::candidate(outside, 5'000)});
+    // Chosen before its size is known: not ready, so it neither counts nor takes the place of the location inside.
+    h.leftovers->selected.set({h.leftover});
     h.leftovers->scan({});
+    ASSERT_TRUE(h.executor.runOne());
+    ASSERT_TRUE(h.leftovers->measuring.get() && !h.leftovers->sizes.get().count(h.leftover));
+    {
+        const HomeFacts measuring = h.view->facts();
+        const HomePresenter shown(measuring);
+        EXPECT_EQ(HomeCardsText(shown).selectedBytes(), 45'000);
+        EXPECT_EQ(HomeCardsText(shown).selectionCountLine(), "2 locations selected");
+    }
     ASSERT_TRUE(test::waitUntil([&] {
         h.executor.runPending();
         return h.leftovers->checked.get() && !h.leftovers->measuring.get();
     }));
     const std::int64_t leftoverBytes = h.leftovers->sizes.get().at(h.leftover);
-    h.leftovers->selected.set({h.leftover});
+    ASSERT_EQ(h.leftovers->selected.get(), std::set<std::string>{h.leftover});
     const HomeFacts facts = h.view->facts();
     const HomePresenter presenter(facts);
     ASSERT_EQ(presenter.quitItems().size(), 2u);
@@ -192,6 +202,10 @@ TEST(HomeCleanupExtras, ALocationInsideASelectedLeftoverCountsOnceInTheTotalShow
     ASSERT_FALSE(h.reported.empty());
     EXPECT_EQ(h.reported.front().total, 2);
     EXPECT_EQ(h.reported.front().bytesTotal, leftoverBytes + 5'000);
+    // The card shown while it cleans says the button's figure.
+    ASSERT_NE(h.run->state->quitPhase.asCleaning(), nullptr);
+    EXPECT_EQ(h.run->state->quitPhase.asCleaning()->finish.detail,
+              sharedByteCountFormatter().string(leftoverBytes + 5'000) + " selected for deletion.");
     EXPECT_FALSE(std::filesystem::exists(h.leftover));
 }
 

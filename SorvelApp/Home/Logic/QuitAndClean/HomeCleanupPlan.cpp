@@ -1,5 +1,6 @@
 #include "SorvelApp/Home/Logic/QuitAndClean/HomeCleanupPlan.h"
 
+#include "SorvelScanner/Policy/PathMatcher.h"
 #include "platform/SharedFormatters.h"
 #include "platform/SaturatingMath.h"
 
@@ -35,8 +36,15 @@ HomeCleanupPlan HomeCleanupPlan::plan(const HomeQuitPrompt& prompt, const std::s
     run.keptApps = static_cast<std::int64_t>(left.size());
     run.leftAlone = std::move(left);
     run.leftAlone.insert(run.leftAlone.end(), prompt.protectedApps.begin(), prompt.protectedApps.end());
-    for (const auto& location : locations)
+    // A location at or inside an extra request goes with it, whose bytes hold its own: the engine takes no request
+    // inside one it accepted, so it counts once, as on the clean button.
+    PathMatcher extraPaths;
+    for (const auto& request : extras)
+        if (!request.url.path.empty()) extraPaths.insert(request.url.path);
+    for (const auto& location : locations) {
+        if (!extraPaths.empty() && extraPaths.contains(location->url.path)) continue;
         run.amount = SaturatingMath::addBytes(run.amount, HomeQuitPrompt::netSize(*location));
+    }
     for (const auto& request : extras)
         run.amount = SaturatingMath::addBytes(run.amount, std::max<std::int64_t>(0, request.bytes));
     run.locations = std::move(locations);

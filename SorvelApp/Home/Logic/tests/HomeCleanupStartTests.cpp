@@ -135,8 +135,10 @@ TEST(HomeCleanupPlan, KeepsTheFilesOfAppsThatStayedOpenOrWereSkipped) {
     EXPECT_EQ(HomeCleanupPlan::stillRunning(CleanupQuitResult{}, asked), asked);
 
     CleanupRequest leftover;
+    leftover.url = FileURL("/leftover", true);
     leftover.bytes = 50;
     CleanupRequest negative;
+    negative.url = FileURL("/negative", true);
     negative.bytes = -5;
     struct Row {
         std::set<std::string> stillRunning, skipped;
@@ -170,6 +172,16 @@ TEST(HomeCleanupPlan, KeepsTheFilesOfAppsThatStayedOpenOrWereSkipped) {
         EXPECT_EQ(run.copy.tone, run.keptApps == 0 ? HomeQuitCopy::Tone::none : HomeQuitCopy::Tone::partial);
         EXPECT_EQ(run.copy.eyebrow, "CLEANUP IN PROGRESS");
     }
+
+    // A location inside an extra request goes with that folder, whose bytes hold its own: it counts once, and
+    // still reaches the engine, which drops it as inside a request it accepted.
+    CleanupRequest around;
+    around.url = FileURL("/a", true);
+    around.bytes = 500;
+    const HomeCleanupPlan inside = HomeCleanupPlan::plan(prompt, {}, {}, {around});
+    EXPECT_EQ(inside.locations.size(), 3u);
+    EXPECT_EQ(inside.amount, 1000 + 300 + 500);
+    EXPECT_EQ(inside.copy.detail, sizeText(1800) + " selected for deletion.");
 }
 
 }  // namespace
