@@ -42,6 +42,9 @@ public:
     static constexpr std::string_view busyText = "Another operation is still running. Try again when it finishes.";
     // After "“name” didn't open. ", when the drive is there and only a program for folders is missing.
     static constexpr std::string_view noFolderProgramText = "No program on this computer opens folders.";
+    // After that: where the folder is and the way to free it without the open, from the task sheet (Decide later,
+    // then Moved items) or from Moved items itself.
+    static std::string lookAnotherWay(const RelocationJournal& journal, bool fromTaskSheet);
     static constexpr std::string_view somethingChangedText =
         "Something changed since the move. Check the item in Moved items.";
     static constexpr std::string_view preparingMoveLabel = "Preparing Move to SSD\u2026";
