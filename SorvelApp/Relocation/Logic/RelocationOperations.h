@@ -120,6 +120,7 @@ private:
     std::optional<RelocationLauncherSource> launcherFor(const std::optional<FileURL>& executable, const FileURL& item,
                                                         RelocationKind kind) const;
     void runRecordTask(Work work, std::function<bool(std::exception_ptr)> handleError, std::function<void()> onSuccess);
+    void folderOpenEnded(const RelocationJournal& journal, std::optional<Uuid> taskID, bool opened);
     void recordOpenResult(const Uuid& id, std::optional<Uuid> taskID, std::optional<std::string> text);
     void finishRetirement(const CleanupOutcome& outcome, const FreeCompletion& completion);
     void applyFreeResult(const CleanupOutcome& outcome, const std::optional<std::string>& text, const Uuid& taskID);
