@@ -4,6 +4,7 @@
 
 #include "SorvelApp/Home/Logic/Scan/HomeJunkScanController.h"
 #include "SorvelApp/Controllers/SkippedFolders.h"
+#include "SorvelApp/Shared/DesktopOpening.h"
 #include "SorvelApp/Shared/DesktopSettingsPage.h"
 #include "SorvelApp/Shared/Logic/NotificationCenter.h"
 #include "SorvelApp/Shared/PoliteQuit.h"
@@ -27,8 +28,6 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QProcess>
-#include <QtCore/QUrl>
-#include <QtGui/QDesktopServices>
 
 #include <filesystem>
 
@@ -164,8 +163,8 @@ std::unique_ptr<RelocationControllers> AppControllers::relocation(CleanupCoordin
                          });
         launcher->start();
     };
-    environment.openURL = [](const FileURL& folder) {
-        return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder.path)));
+    environment.openURL = [](const FileURL& folder, std::function<void(bool)> done) {
+        DesktopOpening::openFolder(folder, qApp, std::move(done));
     };
     environment.telemetry.startOperation = [&telemetry](std::string_view operation) -> std::optional<Uuid> {
         const auto known = sorvelOperation(operation);

@@ -7,9 +7,13 @@
 #include "SorvelApp/Toolkit/Box.h"
 #include "SorvelApp/Toolkit/LocalFileURL.h"
 #include "SorvelApp/Toolkit/Popover.h"
+#include "SorvelApp/Toolkit/SessionBus.h"
 #include "SorvelApp/Toolkit/Sheets.h"
 
 #include <QtCore/QUrl>
+#include <QtDBus/QDBusConnection>
+#include <QtDBus/QDBusMessage>
+#include <QtDBus/QDBusPendingCallWatcher>
 #include <QtGui/QCursor>
 #include <QtGui/QDesktopServices>
 #include <QtWidgets/QApplication>
@@ -18,6 +22,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace sorvel::DesktopOpening {
 
@@ -85,6 +90,27 @@ bool openItem(const FileURL& item, QWidget* near) {
     if (QDesktopServices::openUrl(localFileURL(item.path))) return true;
     sayNotOpened(near, noProgramText(item, isFolder(item)));
     return false;
+}
+
+void openFolder(const FileURL& folder, QObject* context, std::function<void(bool opened)> done) {
+    openFolder(folder, context, std::move(done), SessionBus::connection());
+}
+
+void openFolder(const FileURL& folder, QObject* context, std::function<void(bool opened)> done,
+                const QDBusConnection& bus) {
+    const QUrl url = localFileURL(folder.path);
+    if (QDesktopServices::openUrl(url)) return done(true);
+    if (!bus.isConnected()) return done(false);
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowFolders"));
+    call << QStringList{url.toString(QUrl::FullyEncoded)} << QString();
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), context);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
+                     [done = std::move(done)](QDBusPendingCallWatcher* finished) {
+                         finished->deleteLater();
+                         done(!finished->isError());
+                     });
 }
 
 bool openAddress(const std::string& address, QWidget* near, const QString& failure) {

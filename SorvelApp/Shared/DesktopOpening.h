@@ -6,8 +6,11 @@
 
 #include <QtCore/QString>
 
+#include <functional>
 #include <string>
 
+class QDBusConnection;
+class QObject;
 class QWidget;
 
 namespace sorvel::DesktopOpening {
@@ -24,6 +27,13 @@ QString pageText();
 // Opens a file or folder with the program the desktop has for it; false, and the note beside `near`, when none
 // took it.
 bool openItem(const FileURL& item, QWidget* near);
+// Opens a folder with the program the desktop has for folders, else shows it through the file manager on the
+// session bus (org.freedesktop.FileManager1); `done` gets whether either took it, on the main thread, unless
+// `context` went first. Never waits on the bus.
+void openFolder(const FileURL& folder, QObject* context, std::function<void(bool opened)> done);
+// The same with the file manager looked for on `bus`.
+void openFolder(const FileURL& folder, QObject* context, std::function<void(bool opened)> done,
+                const QDBusConnection& bus);
 // Opens `address` (a web page, or a System Settings pane, which never opens here); false, and `failure` beside
 // `near`, when nothing took it.
 bool openAddress(const std::string& address, QWidget* near, const QString& failure);

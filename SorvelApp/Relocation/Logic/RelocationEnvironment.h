@@ -42,8 +42,9 @@ struct RelocationEnvironment {
     // thread. By default nothing opens.
     std::function<void(const FileURL& app, std::function<void(std::optional<std::string> failure)> done)>
         openApplication;
-    // Opens a folder through its link; false when it did not open. By default nothing opens.
-    std::function<bool(const FileURL& folder)> openURL;
+    // Opens a folder through its link; `done` gets whether it opened, on the main thread, now or later. By default
+    // nothing opens.
+    std::function<void(const FileURL& folder, std::function<void(bool opened)> done)> openURL;
     // Off the main thread: the installed apps under the roots, and one item's size; by default the size a move of
     // it records (Relocation::measure), so the figures before and after a move agree.
     std::function<std::vector<InstalledApplication>(const std::vector<FileURL>& roots,

@@ -3,6 +3,7 @@
 #include "SorvelApp/Relocation/Logic/RelocationCandidates.h"
 #include "SorvelApp/Relocation/Logic/RelocationRecords.h"
 #include "SorvelApp/Relocation/Logic/RelocationSteps.h"
+#include "SorvelApp/Relocation/Logic/RelocationWording.h"
 #include "platform/WorkerThreads.h"
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
 #include "SorvelScanner/Relocation/RelocationNeedsCopyBack.h"
@@ -365,15 +366,30 @@ void RelocationOperations::open(const Uuid& id) {
         });
         return;
     }
-    const bool opened = environment_.openURL && environment_.openURL(journal->source);
+    if (!environment_.openURL) return folderOpenEnded(*journal, taskID, false);
+    environment_.openURL(journal->source, lifetime_.guard([this, journal = *journal, taskID](bool opened) {
+        folderOpenEnded(journal, taskID, opened);
+    }));
+}
+
+void RelocationOperations::folderOpenEnded(const RelocationJournal& journal, std::optional<Uuid> taskID, bool opened) {
     std::optional<std::string> text;
+    const std::string quoted = "\u201C" + journal.name + "\u201D didn't open. ";
     // The link leads to the folder on the drive: when it can be followed the drive is there, and what is missing is
-    // a program that opens folders.
-    if (!opened && ::access(journal->source.path.c_str(), F_OK) == 0)
-        text = quoted + std::string(noFolderProgramText);
+    // a program that opens folders. The person can still look another way and confirm where confirming needs no
+    // open: in Moved items.
+    if (!opened && ::access(journal.source.path.c_str(), F_OK) == 0)
+        text = quoted + std::string(noFolderProgramText) + " " +
+               lookAnotherWay(journal, taskID.has_value() && task.get() && task.get()->id == *taskID);
     else if (!opened)
-        text = quoted + "Check that \u201C" + journal->destinationVolumeName + "\u201D is connected.";
-    recordOpenResult(id, taskID, text);
+        text = quoted + "Check that \u201C" + journal.destinationVolumeName + "\u201D is connected.";
+    recordOpenResult(journal.id, taskID, text);
+}
+
+std::string RelocationOperations::lookAnotherWay(const RelocationJournal& journal, bool fromTaskSheet) {
+    const std::string look = "Look inside " + journal.source.path + " another way; when your files are there, choose ";
+    if (fromTaskSheet) return look + "Decide later and free it in Moved items.";
+    return look + "\u201CIt works \u2014 free " + RelocationWording::bytes(journal.bytes) + "\u201D.";
 }
 
 void RelocationOperations::recordOpenResult(const Uuid& id, std::optional<Uuid> taskID,

@@ -42,6 +42,9 @@ public:
     static constexpr std::string_view busyText = "Another operation is still running. Try again when it finishes.";
     // After "“name” didn't open. ", when the drive is there and only a program for folders is missing.
     static constexpr std::string_view noFolderProgramText = "No program on this computer opens folders.";
+    // After that: where the folder is and the way to free it without the open, from the task sheet (Decide later,
+    // then Moved items) or from Moved items itself.
+    static std::string lookAnotherWay(const RelocationJournal& journal, bool fromTaskSheet);
     static constexpr std::string_view somethingChangedText =
         "Something changed since the move. Check the item in Moved items.";
     static constexpr std::string_view preparingMoveLabel = "Preparing Move to SSD\u2026";
@@ -117,6 +120,7 @@ private:
     std::optional<RelocationLauncherSource> launcherFor(const std::optional<FileURL>& executable, const FileURL& item,
                                                         RelocationKind kind) const;
     void runRecordTask(Work work, std::function<bool(std::exception_ptr)> handleError, std::function<void()> onSuccess);
+    void folderOpenEnded(const RelocationJournal& journal, std::optional<Uuid> taskID, bool opened);
     void recordOpenResult(const Uuid& id, std::optional<Uuid> taskID, std::optional<std::string> text);
     void finishRetirement(const CleanupOutcome& outcome, const FreeCompletion& completion);
     void applyFreeResult(const CleanupOutcome& outcome, const std::optional<std::string>& text, const Uuid& taskID);

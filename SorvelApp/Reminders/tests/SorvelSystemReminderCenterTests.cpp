@@ -2,10 +2,10 @@
 #include "SorvelApp/Reminders/SorvelSystemReminderCenter.h"
 #include "SorvelApp/Reminders/Logic/tests/FakeReminderCenter.h"
 #include "SorvelApp/tests/AppTestSupport.h"
+#include "SorvelApp/tests/PrivateBus.h"
 #include "platform/UserDefaults.h"
 #include "platform/tests/ScratchFolder.h"
 
-#include <QtCore/QProcess>
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusMessage>
 #include <QtDBus/QDBusVirtualObject>
@@ -23,25 +23,7 @@ using ReminderStatus = SorvelReminders::Status;
 
 using reminders_testing::RemindersHarness;
 
-// A session bus of the test's own, ended with the test.
-struct PrivateBus {
-    PrivateBus() {
-        daemon.start(QStringLiteral("dbus-daemon"),
-                     {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
-        if (!daemon.waitForStarted() || !daemon.waitForReadyRead(10'000)) throw std::runtime_error("no dbus-daemon");
-        address = QString::fromUtf8(daemon.readLine()).trimmed();
-    }
-    ~PrivateBus() {
-        QDBusConnection::disconnectFromBus(QStringLiteral("reminder-client"));
-        QDBusConnection::disconnectFromBus(QStringLiteral("reminder-server"));
-        daemon.kill();
-        daemon.waitForFinished();
-    }
-    QDBusConnection connect(const QString& name) const { return QDBusConnection::connectToBus(address, name); }
-
-    QProcess daemon;
-    QString address;
-};
+using test::PrivateBus;
 
 // org.freedesktop.Notifications as far as the reminder uses it.
 class FakeNotificationServer : public QDBusVirtualObject {

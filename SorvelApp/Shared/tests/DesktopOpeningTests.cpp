@@ -1,7 +1,13 @@
 #include "SorvelApp/Shared/DesktopOpening.h"
 #include "SorvelApp/DesignSystem/Text.h"
 #include "SorvelApp/Toolkit/Popover.h"
+#include "SorvelApp/tests/AppTestSupport.h"
+#include "SorvelApp/tests/PrivateBus.h"
+#include "platform/tests/ScratchFolder.h"
 
+#include <QtCore/QUrl>
+#include <QtDBus/QDBusMessage>
+#include <QtDBus/QDBusVirtualObject>
 #include <QtGui/QCursor>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
@@ -30,6 +36,52 @@ TEST(DesktopOpening, TheTextsSayWhatDidNotOpenAndWhy) {
         {DesktopOpening::pageText(), QStringLiteral("The page could not be opened. Check your default browser.")},
     };
     for (const auto& c : cases) EXPECT_EQ(c.text, c.expected);
+}
+
+// org.freedesktop.FileManager1 as far as opening a folder uses it.
+class FakeFileManager : public QDBusVirtualObject {
+public:
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        if (message.member() != QLatin1String("ShowFolders")) return false;
+        shown.append(message.arguments().value(0).toStringList());
+        connection.send(message.createReply());
+        return true;
+    }
+    QStringList shown;
+};
+
+// No program here opens folders (offscreen): a folder is then shown by the file manager on the session bus, and only
+// when one answers does it count as opened; without a bus nothing is asked.
+TEST(DesktopOpening, AFolderNoProgramOpensIsShownByTheFileManagerOnTheBus) {
+    test::PrivateBus bus;
+    QDBusConnection client = bus.connect(QStringLiteral("folder-client"));
+    QDBusConnection server = bus.connect(QStringLiteral("folder-manager"));
+    ASSERT_TRUE(client.isConnected() && server.isConnected());
+    testing::ScratchFolder scratch;
+    const FileURL folder(scratch.folder("Holiday 2024"), true);
+    QObject context;
+    std::vector<bool> answers;
+    const auto open = [&](const QDBusConnection& on) {
+        DesktopOpening::openFolder(
+            folder, &context, [&](bool opened) { answers.push_back(opened); }, on);
+    };
+
+    open(QDBusConnection(QStringLiteral("never-connected")));
+    EXPECT_EQ(answers, std::vector<bool>{false}) << "without a bus the answer comes at once";
+
+    open(client);
+    ASSERT_TRUE(test::waitUntil([&] { return answers.size() == 2; }, 10'000));
+    EXPECT_FALSE(answers[1]) << "no file manager on the bus";
+
+    FakeFileManager manager;
+    ASSERT_TRUE(server.registerVirtualObject(QStringLiteral("/org/freedesktop/FileManager1"), &manager));
+    ASSERT_TRUE(server.registerService(QStringLiteral("org.freedesktop.FileManager1")));
+    open(client);
+    ASSERT_TRUE(test::waitUntil([&] { return answers.size() == 3; }, 10'000));
+    EXPECT_TRUE(answers[2]);
+    ASSERT_EQ(manager.shown.size(), 1);
+    EXPECT_EQ(QUrl(manager.shown.front()).toLocalFile().toStdString(), folder.path);
 }
 
 // A pane of System Settings never opens here: the control that asked for it gets a note in its window that says so.

@@ -1,10 +1,13 @@
 // What a person meets of "Move to SSD" in a real window, on a loop-mounted drive (root only): the window
-// manager's close leaves a running move's sheet where it is, and closes it once the move has ended.
+// manager's close leaves a running move's sheet where it is, and closes it once the move has ended; on a desktop
+// with no program for folders the check says how to free the original all the same, and that way works.
 #include "SorvelApp/tests/window/RealWindow.h"
 #include "SorvelScanner/RelocationEngine/tests/LoopDrive.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
 #include <thread>
 
 namespace sorvel::real_window {
@@ -31,16 +34,30 @@ private:
     bool frozen_ = false;
 };
 
-TEST(MoveToSSDWindow, TheWindowManagersCloseLeavesARunningMoveOnScreen) {
-    if (!RealDisplay::shared().unavailableReason().empty()) GTEST_SKIP() << RealDisplay::shared().unavailableReason();
-    testing::LoopDrive drive(testing::LoopDrive::Format::ext4, "WindowDrive");
-    if (drive.empty()) GTEST_SKIP() << "needs root and loop devices for a drive";
-    const std::string id = driveIdentity(drive.path());
-    ASSERT_FALSE(id.empty());
-    RunningApp app(LaunchOptions{.prepareHome = [&](const auto& home) { fillMoveToSSDHome(home, id); }});
-    // Declared after the program: thawed before the program is stopped, which a write held by the freeze would block.
-    FrozenDrive frozen(drive.path());
+// The program on a home with a folder to move and a loop-mounted drive (root only); the drive goes after the program.
+class MoveToSSDWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!RealDisplay::shared().unavailableReason().empty())
+            GTEST_SKIP() << RealDisplay::shared().unavailableReason();
+        drive_.emplace(testing::LoopDrive::Format::ext4, "WindowDrive");
+        if (drive_->empty()) GTEST_SKIP() << "needs root and loop devices for a drive";
+        const std::string id = driveIdentity(drive_->path());
+        ASSERT_FALSE(id.empty());
+        app_ = std::make_unique<RunningApp>(
+            LaunchOptions{.prepareHome = [id](const auto& home) { fillMoveToSSDHome(home, id); }});
+    }
 
+    // Ticks Projects on "Move to SSD" and confirms up to the move's last button, "Move to WindowDrive", with the
+    // backup's box ticked.
+    void prepareMoveOfProjects() const;
+
+    std::optional<testing::LoopDrive> drive_;
+    std::unique_ptr<RunningApp> app_;
+};
+
+void MoveToSSDWindow::prepareMoveOfProjects() const {
+    const RunningApp& app = *app_;
     ASSERT_TRUE(openMoveToSSD(app));
     app.click(*app.waitFor(QStringLiteral("Folders"), {}, 10s));
     const auto row = app.waitFor(QStringLiteral("Projects"), {}, 20s);
@@ -56,6 +73,15 @@ TEST(MoveToSSDWindow, TheWindowManagersCloseLeavesARunningMoveOnScreen) {
         if (widget.name.contains(QStringLiteral("backup"))) tick = widget;
     ASSERT_TRUE(tick);
     app.click(*tick);
+}
+
+TEST_F(MoveToSSDWindow, TheWindowManagersCloseLeavesARunningMoveOnScreen) {
+    const RunningApp& app = *app_;
+    // Declared after the program: thawed before the program is stopped, which a write held by the freeze would block.
+    FrozenDrive frozen(drive_->path());
+
+    prepareMoveOfProjects();
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(frozen.freeze());
     app.click(*app.waitFor(QStringLiteral("Move to WindowDrive"), {}, 10s));
 
@@ -78,6 +104,50 @@ TEST(MoveToSSDWindow, TheWindowManagersCloseLeavesARunningMoveOnScreen) {
     EXPECT_TRUE(app.waitUntilGone(QStringLiteral("Open Projects"), {}, 10s));
     EXPECT_TRUE(app.waitFor(QStringLiteral("Undo"), {}, 10s)) << "the moved item's row";
     EXPECT_TRUE(app.running()) << "the program itself stays";
+}
+
+// This display has no program that opens folders, so the task sheet's check can never pass: its notice says where
+// the folder is and the way that needs no open, which leads to the original's removal.
+TEST_F(MoveToSSDWindow, WithNoProgramForFoldersTheCheckSaysHowToFreeTheOriginal) {
+    const RunningApp& app = *app_;
+
+    prepareMoveOfProjects();
+    if (HasFatalFailure()) return;
+    app.click(*app.waitFor(QStringLiteral("Move to WindowDrive"), {}, 10s));
+    ASSERT_TRUE(app.waitFor(QStringLiteral("Open Projects"), {}, 60s)) << "the check view of the finished move";
+    const auto open = app.waitUntilSettled(QStringLiteral("Open Projects"));
+    ASSERT_TRUE(open);
+    app.click(*open);
+
+    const auto notice = app.waitForPrefix(QStringLiteral("\u201CProjects\u201D didn't open."), 10s);
+    ASSERT_TRUE(notice) << "the sheet says the open failed";
+    EXPECT_TRUE(notice->name.contains(QString::fromStdString((app.home() / "Projects").string())))
+        << notice->name.toStdString();
+    EXPECT_TRUE(notice->name.endsWith(QStringLiteral("choose Decide later and free it in Moved items.")))
+        << notice->name.toStdString();
+    std::this_thread::sleep_for(1500ms);
+    keep(app.photograph(), "ssd-no-folder-program-notice");
+
+    app.click(*app.waitFor(QStringLiteral("Decide later"), {}, 10s));
+    ASSERT_TRUE(app.waitUntilGone(QStringLiteral("Decide later"), {}, 10s));
+    const auto free = app.waitForPrefix(QStringLiteral("It works \u2014 free "), 20s);
+    ASSERT_TRUE(free) << "the moved item's own way to free it";
+    app.click(*free);
+    EXPECT_TRUE(app.waitFor(QStringLiteral("Remove the original of \u201CProjects\u201D from this Mac?"), {}, 10s))
+        << "the removal's confirmation, reached without an open";
+    std::this_thread::sleep_for(1s);
+    keep(app.photograph(), "ssd-no-folder-program-free");
+    app.key("Escape");
+
+    // From Moved items the same failure points at the row's own button.
+    ASSERT_TRUE(app.waitUntilGone(QStringLiteral("Remove original"), {}, 10s));
+    app.click(*app.waitFor(QStringLiteral("Open"), {}, 10s));
+    const auto message = app.waitForPrefix(QStringLiteral("\u201CProjects\u201D didn't open."), 10s);
+    ASSERT_TRUE(message) << "Moved items says the open failed";
+    EXPECT_TRUE(message->name.endsWith(QStringLiteral("choose \u201CIt works \u2014 free 200 KB\u201D.")))
+        << message->name.toStdString();
+    std::this_thread::sleep_for(1s);
+    keep(app.photograph(), "ssd-no-folder-program-moved-items");
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "RelocationFixture.h"
+#include "SorvelApp/Relocation/Logic/RelocationRecordRules.h"
 #include "SorvelApp/Relocation/Logic/RelocationSteps.h"
+#include "SorvelApp/Relocation/Logic/RelocationWording.h"
 
 #include "SorvelScanner/Policy/ReviewFailure.h"
 #include "SorvelScanner/RelocationEngine/RelocationEngine.h"
@@ -104,17 +106,29 @@ TEST(RelocationControllerTest, FreeingRefusedByTheEngineOrOfAnOriginalGone) {
     EXPECT_FALSE(b.h.engine().busy.get());
 }
 
-// A moved folder that does not open says why: no program for folders while the drive is there, the drive itself
-// once it is gone.
+// A moved folder that does not open says why: no program for folders while the drive is there, with where it is and
+// the way to free it that needs no open (the task sheet's check cannot pass without one); the drive itself once it is
+// gone.
 TEST(RelocationControllerTest, AFolderThatDoesNotOpenSaysWhy) {
     RelocationBench b;
     REQUIRE_DRIVE(b.drive);
     const RelocationJournal journal = b.moved("Projects");
-    b.operations().closeTask();
+    const std::string noProgram = "\u201CProjects\u201D didn't open. No program on this computer opens folders. "
+                                  "Look inside " +
+                                  journal.source.path + " another way; when your files are there, choose ";
     b.folderProgram = false;
     b.operations().open(journal.id);
+    ASSERT_TRUE(b.operations().task.get());
+    EXPECT_EQ(b.operations().task.get()->notice, noProgram + "Decide later and free it in Moved items.");
+    EXPECT_TRUE(b.operations().task.get()->opened.empty());
+
+    b.operations().closeTask();
+    b.operations().open(journal.id);
     EXPECT_EQ(b.records().message.get(),
-              "\u201CProjects\u201D didn't open. No program on this computer opens folders.");
+              noProgram + "\u201CIt works \u2014 free " + RelocationWording::bytes(journal.bytes) + "\u201D.");
+    const auto buttons = RelocationRecordRules::buttons(b.only());
+    ASSERT_FALSE(buttons.empty());
+    EXPECT_EQ(buttons.front().title, "It works \u2014 free " + RelocationWording::bytes(journal.bytes));
 
     b.folderProgram = true;
     b.drive.unplug();

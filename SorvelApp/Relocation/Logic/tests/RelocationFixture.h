@@ -52,9 +52,9 @@ struct RelocationBench {
             if (listingApps) listingApps();
             return h.apps;
         };
-        environment.openURL = [this](const FileURL& folder) {
+        environment.openURL = [this](const FileURL& folder, std::function<void(bool)> done) {
             openedFolders.push_back(folder);
-            return folderProgram && std::filesystem::exists(folder.path);
+            done(folderProgram && std::filesystem::exists(folder.path));
         };
         environment.installedApps = [this](const std::vector<FileURL>&, const std::vector<std::string>&) {
             return installed;
