@@ -35,6 +35,7 @@ HomeCleanupPlan HomeCleanupPlan::plan(const HomeQuitPrompt& prompt, const std::s
     run.keptApps = static_cast<std::int64_t>(left.size());
     run.leftAlone = std::move(left);
     run.leftAlone.insert(run.leftAlone.end(), prompt.protectedApps.begin(), prompt.protectedApps.end());
+    run.amount = prompt.lentReadyBytes;
     for (const auto& location : locations)
         run.amount = SaturatingMath::addBytes(run.amount, HomeQuitPrompt::netSize(*location));
     for (const auto& request : extras)

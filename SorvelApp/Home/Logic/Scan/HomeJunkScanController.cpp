@@ -75,6 +75,20 @@ HomeJunkScanController::~HomeJunkScanController() {
     if (task_) task_->cancel();
     // The workers are stopped and joined before anything they report to goes.
     workers_.reset();
+    settleLoans();
+}
+
+std::shared_ptr<HomeLentLocations> HomeJunkScanController::lend(std::vector<const JunkCandidate*> chosen) {
+    std::erase_if(loans_, [](const std::weak_ptr<HomeLentLocations>& loan) { return loan.expired(); });
+    auto loan = std::make_shared<HomeLentLocations>(std::move(chosen));
+    loans_.push_back(loan);
+    return loan;
+}
+
+void HomeJunkScanController::settleLoans() {
+    for (const auto& each : std::exchange(loans_, {})) {
+        if (const auto loan = each.lock()) loan->settle();
+    }
 }
 
 std::optional<std::int64_t> HomeJunkScanController::resultCandidateCount() const {
@@ -115,6 +129,7 @@ void HomeJunkScanController::startScan(std::optional<JunkCategory> category) {
     scanningCategory = category;
     scanning = true;
     cancellationRequested = false;
+    settleLoans();
     letGo(result.exchange(std::nullopt));
     message = std::nullopt;
     terminal = TerminalState{};
@@ -140,6 +155,7 @@ void HomeJunkScanController::startScan(std::optional<JunkCategory> category) {
 
 void HomeJunkScanController::clearResult() {
     if (task_ || scanning.get()) return;
+    settleLoans();
     letGo(result.exchange(std::nullopt));
     letGo(preview.exchange(std::nullopt));
     message = std::nullopt;
@@ -294,6 +310,7 @@ void HomeJunkScanController::publish(HomeScanRun& run) {
     letGo(std::move(run.inspected));
     letGo(std::exchange(preparedSelection_,
                         PreparedSelection{run.result->date, std::move(run.selection), std::move(run.figures)}));
+    settleLoans();
     letGo(result.exchange(std::move(run.result)));
     letGo(preview.exchange(std::nullopt));
     installedApplications = run.inventory.applications;
@@ -392,6 +409,7 @@ void HomeJunkScanController::scanFailed(const Uuid& generation, bool taskCancell
         if (preview->has_value() && (*preview)->completedResult &&
             !(*preview)->completedResult->scannedCategories.empty()) {
             cleanup_.recordInspectedStorage(inspectedStorageScan(*(*preview)->completedResult));
+            settleLoans();
             result = *(*preview)->completedResult;
         }
         if (taskCancelled || isCancellationError(error)) {
@@ -460,6 +478,7 @@ void HomeJunkScanController::recheck(const JunkCandidate& candidate) {
 
     // Nothing of it can be cleaned while it is measured again.
     if (preparedSelection_) preparedSelection_->figures.reset();  // they would no longer match
+    settleLoans();
     result.modify([&](std::optional<JunkScanResult>& guarded) {
         for (auto& each : guarded->candidates) {
             if (each.url.path == location.url.path) {
@@ -510,6 +529,7 @@ void HomeJunkScanController::recheckFinished(const Uuid& generation, const std::
         return;
     }
     if (preparedSelection_) preparedSelection_->figures.reset();  // they would no longer match
+    settleLoans();
     result.modify([&](std::optional<JunkScanResult>& current) {
         JunkScanResult& merged = *current;
         std::int64_t removedBytes = 0;
@@ -576,6 +596,7 @@ void HomeJunkScanController::applyChanges(const PathMatcher& deleted, const Path
     if (!result->has_value()) return;
     std::vector<JunkCandidate> previous;
     if (preparedSelection_) preparedSelection_->figures.reset();  // they would no longer match
+    settleLoans();
     result.modify([&](std::optional<JunkScanResult>& current) {
         JunkScanResult& updated = *current;
         const std::int64_t before = candidateBytes(updated.candidates);
