@@ -214,7 +214,8 @@ void HomeScreenController::runChanged(const HomeCleanupRunState& run) {
     if (!(ended || (run.cleaning && state->choosingFiles))) return;
     change([&](HomeScreenState& screen) {
         screen.choosingFiles = false;
-        if (ended) screen.selectedCleanup.clear();
+        // A large selection takes long to free: off this thread.
+        if (ended) services_.scan.letGo(std::exchange(screen.selectedCleanup, {}));
     });
 }
 
