@@ -8,6 +8,7 @@
 #include "SorvelScanner/Applications/ApplicationInventory.h"
 #include "SorvelScanner/Applications/SystemJunk.h"
 #include "model/CleanupHistory.h"
+#include "platform/HeapGrowth.h"
 #include "platform/PathComponents.h"
 #include "platform/UnicodeText.h"
 
@@ -498,7 +499,8 @@ void CleanupCoordinator::finish(std::shared_ptr<Run> run) {
     announce(outcome);
     endExternalOperation(*run->token);
     if (run->completion) run->completion(outcome);
-    // A large run's per-item records and policies take long to free: a worker frees them, not the window's turn.
+    // A large run's per-item records, policies and outcome take long to free: a worker frees them, not the window's
+    // turn. Then the pages the run's threads freed go back, or each heap keeps its share resident after the run.
     auto records = std::make_shared<CleanupRun>();
     records->requests = std::move(run->requests);
     records->outcomes = std::move(run->outcomes);
@@ -507,7 +509,12 @@ void CleanupCoordinator::finish(std::shared_ptr<Run> run) {
     records->reviewedItems = std::move(run->reviewedItems);
     records->requestsByPath = std::move(run->requestsByPath);
     records->nestedProjects = std::move(run->nestedProjects);
-    background([records = std::move(records)]() mutable { records.reset(); }, [] {});
+    background(
+        [records = std::move(records), entries = std::move(outcome.entries)]() mutable {
+            records.reset();
+            std::vector<CleanupEntryOutcome>().swap(entries);
+        },
+        [] { HeapGrowth::giveBackFreePages(); });
 }
 
 // Keepers, inspected storage and history

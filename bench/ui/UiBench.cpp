@@ -2,7 +2,8 @@
 // a row of a review list of 2,000 locations, opening a review list of 70,000 locations and ticking a row in it, opening the coverage sheet with 100 places, re-sorting a Developer
 // list of 500 findings, switching sections in the application's window, the longest stall of the interface thread
 // while a Home scan of a fixture home of 200,000 files runs, and again with 70,000 more locations in that home (its
-// result drawn included), and "Scan again" over that result. An interaction's time runs from the input to
+// result drawn included), "Scan again" over that result, and deleting it (the longest stall from the click to the
+// outcome shown, and the memory the process keeps before and after). An interaction's time runs from the input to
 // the event loop's one paint of what changed, with everything the input left for it done; a grab afterwards, not
 // timed, checks that the screen then shows the whole page. One line a measurement, with its goal.
 #include "SorvelApp/DesignSystem/SorvelControlStyle.h"
@@ -84,6 +85,16 @@ double waitedForCoreMilliseconds() {
     double waiting = 0;
     if (!(stat >> running >> waiting)) return 0;
     return waiting / 1e6;
+}
+
+// The process's resident memory, in MB.
+double residentMegabytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) return std::atof(line.c_str() + 6) / 1024;
+    }
+    return 0;
 }
 
 struct Sample {
@@ -385,6 +396,7 @@ void sectionsAndScan(bool sections, bool scan, int locations, int runs, bool kee
     if (locations == 0) return;
 
     // A result of many locations: every folder under the caches folder is one. Its scan's stall includes drawing it.
+    std::printf("  resident before the large result: %.0f MB\n", residentMegabytes());
     const auto made = Clock::now();
     // A kept folder keeps its locations from the run that made them.
     const std::string madeMark = home->home().path + "/../cache_locations_made";
@@ -399,6 +411,7 @@ void sectionsAndScan(bool sections, bool scan, int locations, int runs, bool kee
     reportStall(name.c_str(), stall);
     if (const auto& result = home->result.get())
         std::printf("  locations in the result: %zu\n", result->candidates.size());
+    std::printf("  resident with the large result: %.0f MB\n", residentMegabytes());
 
     // "Scan again" over that result: the click until the screen shows the scan under way. Each run waits for its
     // scan and the result drawn again before the next.
@@ -435,12 +448,25 @@ void sectionsAndScan(bool sections, bool scan, int locations, int runs, bool kee
     }
     const HomeCleanupRun* run = app.homeRun();
     std::filesystem::remove(madeMark);
+    double clickTurn = 0;  // the click's own turn, within the stall
     const ScanStall cleanup = stallUntil(
-        [remove] { remove->click(); },
+        [&] {
+            const auto clicked = Clock::now();
+            remove->click();
+            clickTurn = std::chrono::duration<double, std::milli>(Clock::now() - clicked).count();
+        },
         [run] { return run == nullptr || (!run->state->cleaning && run->state->cleanupOutcome.has_value()); });
     reportStall(("home_cleanup_stall_" + std::to_string(locations / 1000) + "k_locations").c_str(), cleanup);
+    std::printf("  the click's own turn: %.1f ms\n", clickTurn);
     if (run != nullptr && run->state->cleanupOutcome)
         std::printf("  deleted %lld locations\n", static_cast<long long>(run->state->cleanupOutcome->deletedCount()));
+    // What the process keeps after the cleanup, a few seconds on; then with the free pages of every heap given back,
+    // which tells freed memory the heaps kept from memory still held.
+    runUntil([&] { return false; }, 5);
+    std::printf("  resident after the cleanup: %.0f MB\n", residentMegabytes());
+    HeapGrowth::giveBackFreePages();
+    runUntil([&] { return false; }, 5);
+    std::printf("  resident after the cleanup with the heaps' free pages given back: %.0f MB\n", residentMegabytes());
 }
 
 int usage() {

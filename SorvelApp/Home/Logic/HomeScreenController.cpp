@@ -214,7 +214,8 @@ void HomeScreenController::runChanged(const HomeCleanupRunState& run) {
     if (!(ended || (run.cleaning && state->choosingFiles))) return;
     change([&](HomeScreenState& screen) {
         screen.choosingFiles = false;
-        if (ended) screen.selectedCleanup.clear();
+        // A large selection takes long to free: off this thread.
+        if (ended) services_.scan.letGo(std::exchange(screen.selectedCleanup, {}));
     });
 }
 
@@ -229,7 +230,7 @@ bool HomeScreenController::perform(const HomeButton& button) {
         openCategory(JunkCategory::developer, HomePresenter(facts()).readyIDs(JunkCategory::developer));
         break;
     case HomeCommand::stopCleanup: stopCleaning(); break;
-    case HomeCommand::clean: startCleanup(HomePresenter::copies(HomePresenter(facts()).quitItems()), true); break;
+    case HomeCommand::clean: startCleanupInPlace(HomePresenter(facts()).quitItems(), true); break;
     case HomeCommand::reviewKind:
         if (button.kind) openReview(*button.kind);
         break;
@@ -466,9 +467,20 @@ bool HomeScreenController::activate(const HomeQuitApp& app) const {
 void HomeScreenController::startCleanup(std::vector<JunkCandidate> items, bool includeExtras) {
     const HomeFacts current = facts();
     const auto selectedCount = static_cast<std::int64_t>(items.size());
-    const auto decision =
-        services_.run.start(std::move(items), includeExtras, current, HomePresenter(current).isWorking(),
-                            includeExtras ? extraRequests() : std::vector<CleanupRequest>{});
+    started(services_.run.start(std::move(items), includeExtras, current, HomePresenter(current).isWorking(),
+                                includeExtras ? extraRequests() : std::vector<CleanupRequest>{}),
+            selectedCount, includeExtras, current);
+}
+
+void HomeScreenController::startCleanupInPlace(const std::vector<const JunkCandidate*>& chosen, bool includeExtras) {
+    const HomeFacts current = facts();
+    started(services_.run.start(chosen, includeExtras, current, HomePresenter(current).isWorking(),
+                                includeExtras ? extraRequests() : std::vector<CleanupRequest>{}),
+            static_cast<std::int64_t>(chosen.size()), includeExtras, current);
+}
+
+void HomeScreenController::started(HomeCleanupStart::Decision decision, std::int64_t selectedCount, bool includeExtras,
+                                   const HomeFacts& current) {
     if (decision == HomeCleanupStart::Decision::refused) return;
     const std::int64_t extrasCount =
         includeExtras ? current.extras.leftoverCount + current.extras.macWideCount : std::int64_t{0};

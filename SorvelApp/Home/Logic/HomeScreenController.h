@@ -12,6 +12,7 @@
 #include "SorvelApp/Home/Logic/Common/HomeQuitApp.h"
 #include "SorvelApp/Home/Logic/Common/HomeResultFigures.h"
 #include "SorvelApp/Home/Logic/Common/HomeScreenState.h"
+#include "SorvelApp/Home/Logic/QuitAndClean/HomeCleanupStart.h"
 #include "SorvelScanner/Applications/AppLeftover.h"
 #include "SorvelScanner/Cleanup/CleanupRequest.h"
 #include "SorvelScanner/Junk/ScanDiagnosticReport.h"
@@ -121,6 +122,8 @@ public:
 
     // The cleanup, started from a clean button or the review list; the cleanup run carries it out.
     void startCleanup(std::vector<JunkCandidate> items, bool includeExtras);
+    // The same for `chosen`, which point into the scan's result: a large selection is not copied in the click's turn.
+    void startCleanupInPlace(const std::vector<const JunkCandidate*>& chosen, bool includeExtras);
     void clearCleanupResult();
     void stopCleaning();
     // Ends the quit wait of the quit-and-clean sheet, which cancels the run.
@@ -145,6 +148,9 @@ private:
     void change(const std::function<void(HomeScreenState&)>& edit) { state.modify(edit); }
     HomeQuitPrompt quitPrompt(const std::vector<const JunkCandidate*>& discovered) const;
     void refreshQuitPrompt();
+    // What follows a cleanup's start on the screen: its telemetry, and the review list left when it runs.
+    void started(HomeCleanupStart::Decision decision, std::int64_t selectedCount, bool includeExtras,
+                 const HomeFacts& current);
     // A run that starts cleaning leaves the review list; a finished one empties the selection.
     void runChanged(const HomeCleanupRunState& run);
     void scanOneKindOr(std::optional<JunkCategory> kind);

@@ -92,7 +92,7 @@ HomeQuitPrompt::HomeQuitPrompt(std::vector<JunkCandidate> candidates,
     }
 }
 
-std::int64_t HomeQuitPrompt::cleanableBytes() const { return netTotal(closedItems, netTotal(ready)); }
+std::int64_t HomeQuitPrompt::cleanableBytes() const { return netTotal(closedItems, netTotal(ready, lentReadyBytes)); }
 
 std::pair<std::vector<const JunkCandidate*>, std::vector<HomeLeftAloneApp>>
 HomeQuitPrompt::leftAloneApps(const std::set<std::string>& skipped,

@@ -36,6 +36,7 @@ HomeCleanupPlan HomeCleanupPlan::plan(const HomeQuitPrompt& prompt, const std::s
     run.keptApps = static_cast<std::int64_t>(left.size());
     run.leftAlone = std::move(left);
     run.leftAlone.insert(run.leftAlone.end(), prompt.protectedApps.begin(), prompt.protectedApps.end());
+    run.amount = prompt.lentReadyBytes;
     // A location at or inside an extra request goes with it, whose bytes hold its own: the engine takes no request
     // inside one it accepted, so it counts once, as on the clean button.
     PathMatcher extraPaths;

@@ -15,7 +15,7 @@
 namespace sorvel {
 
 struct HomeCleanupPlan {
-    std::vector<const JunkCandidate*> locations;  // what goes, in the prompt planned
+    std::vector<const JunkCandidate*> locations;  // what goes, in the prompt planned, after its lent ones
     std::vector<HomeLeftAloneApp> leftAlone;  // the apps kept open or skipped, then the protected ones
     std::int64_t keptApps = 0;  // the kept open or skipped apps only
     std::int64_t amount = 0;  // bytes of the locations and the extra requests

@@ -34,8 +34,23 @@ HomeCleanupStart::Decision HomeCleanupRun::start(std::vector<JunkCandidate> item
                                                  const HomeFacts& facts, bool working,
                                                  std::vector<CleanupRequest> extras) {
     pendingExtras_.clear();
-    const HomeCleanupStart start =
-        HomeCleanupStart::decide(std::move(items), includeExtras, facts, working, services_.scan.runningApps());
+    return begin(
+        HomeCleanupStart::decide(std::move(items), includeExtras, facts, working, services_.scan.runningApps()),
+        includeExtras, std::move(extras));
+}
+
+HomeCleanupStart::Decision HomeCleanupRun::start(const std::vector<const JunkCandidate*>& chosen, bool includeExtras,
+                                                 const HomeFacts& facts, bool working,
+                                                 std::vector<CleanupRequest> extras) {
+    pendingExtras_.clear();
+    const auto lend = [this](std::vector<const JunkCandidate*> ready) { return services_.scan.lend(std::move(ready)); };
+    return begin(
+        HomeCleanupStart::decide(chosen, includeExtras, facts, working, services_.scan.runningApps(), lend, extras),
+        includeExtras, std::move(extras));
+}
+
+HomeCleanupStart::Decision HomeCleanupRun::begin(const HomeCleanupStart& start, bool includeExtras,
+                                                 std::vector<CleanupRequest> extras) {
     if (start.decision == HomeCleanupStart::Decision::refused) return start.decision;
     if (start.decision == HomeCleanupStart::Decision::appsChanged) {
         services_.quit.requireRescan(std::string(HomeCleanupStart::appsChangedMessage));
@@ -91,7 +106,7 @@ void HomeCleanupRun::perform(const std::set<std::string>& stillRunning, std::sha
         HomeCleanupPlan::plan(*prompt, stillRunning, services_.quit.skippedDuringQuit.get(), pendingExtras_);
     std::vector<CleanupRequest> extras = std::move(pendingExtras_);
     pendingExtras_.clear();
-    if (plan.locations.empty() && extras.empty()) {
+    if (plan.locations.empty() && !prompt->lentReady && extras.empty()) {
         change([&](HomeCleanupRunState& run) { run.quitPhase = QuitCleanPhase::cleaning(plan.copy); });
         finish(CleanupOutcome{}, plan.leftAlone, extras);
         return;
@@ -106,11 +121,12 @@ void HomeCleanupRun::perform(const std::set<std::string>& stillRunning, std::sha
 
 void HomeCleanupRun::clean(std::shared_ptr<const HomeQuitPrompt> prompt, std::vector<const JunkCandidate*> locations,
                            std::vector<CleanupRequest> extras, std::vector<HomeLeftAloneApp> leftAlone) {
-    // Tens of thousands of locations take the window longer than a frame to copy: the engine's worker copies them
-    // from the plan, which it keeps alive until then.
+    // Tens of thousands of locations take the window longer than a frame to copy: the engine's worker copies them,
+    // the lent ones first, then the rest from the plan, which it keeps alive until then.
     auto copy = [prompt = std::move(prompt), locations = std::move(locations)] {
-        std::vector<JunkCandidate> copies;
-        copies.reserve(locations.size());
+        std::vector<JunkCandidate> copies =
+            prompt->lentReady ? prompt->lentReady->take() : std::vector<JunkCandidate>{};
+        copies.reserve(copies.size() + locations.size());
         for (const JunkCandidate* location : locations) copies.push_back(*location);
         return copies;
     };

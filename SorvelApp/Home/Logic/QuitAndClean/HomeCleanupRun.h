@@ -53,6 +53,9 @@ public:
     // for a fresh scan.
     HomeCleanupStart::Decision start(std::vector<JunkCandidate> items, bool includeExtras, const HomeFacts& facts,
                                      bool working, std::vector<CleanupRequest> extras);
+    // The same for `chosen`, which point into the scan's result: they are not copied in the caller's turn.
+    HomeCleanupStart::Decision start(const std::vector<const JunkCandidate*>& chosen, bool includeExtras,
+                                     const HomeFacts& facts, bool working, std::vector<CleanupRequest> extras);
     // The quit-and-clean card's "Cancel": a running quit wait ends with no result, which ends the run; a plan
     // not yet waiting is dropped.
     void cancel();
@@ -64,6 +67,8 @@ public:
     void clearOutcome();
 
 private:
+    HomeCleanupStart::Decision begin(const HomeCleanupStart& start, bool includeExtras,
+                                     std::vector<CleanupRequest> extras);
     void run(std::shared_ptr<const HomeQuitPrompt> prompt);
     std::shared_ptr<const HomeQuitPrompt> freedInBackground(std::shared_ptr<const HomeQuitPrompt> prompt) const;
     void perform(const std::set<std::string>& stillRunning, std::shared_ptr<const HomeQuitPrompt> prompt);

@@ -5,6 +5,7 @@
 #include "SorvelApp/Home/Logic/Common/HomeFacts.h"
 #include "SorvelApp/Home/Logic/Common/HomeQuitPrompt.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -25,6 +26,13 @@ struct HomeCleanupStart {
     // `includeExtras`: the selected leftovers and Mac-wide items go too (the action bar, not the review list).
     static HomeCleanupStart decide(std::vector<JunkCandidate> items, bool includeExtras, const HomeFacts& facts,
                                    bool working, const std::vector<CleanupRunningApp>& running);
+    // The same for `chosen`, which point into the scan's result: the ready ones are lent through `lend` rather than
+    // copied in the click's turn, the others (those waiting for an app) copied into the plan. A ready location at or
+    // inside one of `extras` goes with it and is not counted again in the lent bytes.
+    using Lend = std::function<std::shared_ptr<HomeLentLocations>(std::vector<const JunkCandidate*>)>;
+    static HomeCleanupStart decide(const std::vector<const JunkCandidate*>& chosen, bool includeExtras,
+                                   const HomeFacts& facts, bool working, const std::vector<CleanupRunningApp>& running,
+                                   const Lend& lend, const std::vector<CleanupRequest>& extras = {});
 };
 
 }  // namespace sorvel

@@ -107,6 +107,20 @@ HomeJunkScanController::~HomeJunkScanController() {
     if (task_) task_->cancel();
     // The workers are stopped and joined before anything they report to goes.
     workers_.reset();
+    settleLoans();
+}
+
+std::shared_ptr<HomeLentLocations> HomeJunkScanController::lend(std::vector<const JunkCandidate*> chosen) {
+    std::erase_if(loans_, [](const std::weak_ptr<HomeLentLocations>& loan) { return loan.expired(); });
+    auto loan = std::make_shared<HomeLentLocations>(std::move(chosen));
+    loans_.push_back(loan);
+    return loan;
+}
+
+void HomeJunkScanController::settleLoans() {
+    for (const auto& each : std::exchange(loans_, {})) {
+        if (const auto loan = each.lock()) loan->settle();
+    }
 }
 
 std::optional<std::int64_t> HomeJunkScanController::resultCandidateCount() const {
@@ -147,6 +161,7 @@ void HomeJunkScanController::startScan(std::optional<JunkCategory> category) {
     scanningCategory = category;
     scanning = true;
     cancellationRequested = false;
+    settleLoans();
     letGo(result.exchange(std::nullopt));
     message = std::nullopt;
     terminal = TerminalState{};
@@ -172,6 +187,7 @@ void HomeJunkScanController::startScan(std::optional<JunkCategory> category) {
 
 void HomeJunkScanController::clearResult() {
     if (task_ || scanning.get()) return;
+    settleLoans();
     letGo(result.exchange(std::nullopt));
     letGo(preview.exchange(std::nullopt));
     message = std::nullopt;
@@ -331,6 +347,7 @@ void HomeJunkScanController::publish(HomeScanRun& run) {
         letGo(std::exchange(prepared, PreparedSelection{run.result->date, std::nullopt, nullptr}));
     }
     letGo(std::exchange(preparedSelection_, std::move(prepared)));
+    settleLoans();
     letGo(result.exchange(std::move(run.result)));
     letGo(preview.exchange(std::nullopt));
     installedApplications = run.inventory.applications;
@@ -431,6 +448,7 @@ void HomeJunkScanController::scanFailed(const Uuid& generation, bool taskCancell
             JunkScanResult kept = *(*preview)->completedResult;
             if (changedDuringScan()) letGo(applyChangesTo(kept, deletedDuringScan_, touchedDuringScan_));
             cleanup_.recordInspectedStorage(inspectedStorageScan(kept));
+            settleLoans();
             result = std::move(kept);
         }
         if (taskCancelled || isCancellationError(error)) {
@@ -501,6 +519,7 @@ void HomeJunkScanController::recheck(const JunkCandidate& candidate) {
 
     // Nothing of it can be cleaned while it is measured again.
     if (preparedSelection_) preparedSelection_->figures.reset();  // they would no longer match
+    settleLoans();
     result.modify([&](std::optional<JunkScanResult>& guarded) {
         for (auto& each : guarded->candidates) {
             if (each.url.path == location.url.path) {
@@ -551,6 +570,7 @@ void HomeJunkScanController::recheckFinished(const Uuid& generation, const std::
         return;
     }
     if (preparedSelection_) preparedSelection_->figures.reset();  // they would no longer match
+    settleLoans();
     result.modify([&](std::optional<JunkScanResult>& current) {
         JunkScanResult& merged = *current;
         std::int64_t removedBytes = 0;
@@ -622,6 +642,7 @@ void HomeJunkScanController::applyChanges(const PathMatcher& deleted, const Path
     if (!result->has_value()) return;
     std::vector<JunkCandidate> previous;
     if (preparedSelection_) preparedSelection_->figures.reset();  // they would no longer match
+    settleLoans();
     result.modify(
         [&](std::optional<JunkScanResult>& current) { previous = applyChangesTo(*current, deleted, touched); });
     letGo(std::move(previous));

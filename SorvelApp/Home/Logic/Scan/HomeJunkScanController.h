@@ -8,6 +8,7 @@
 #pragma once
 
 #include "SorvelApp/Home/Logic/Scan/HomeHistorySaves.h"
+#include "SorvelApp/Home/Logic/Common/HomeLentLocations.h"
 #include "SorvelApp/Home/Logic/Scan/HomeScanClock.h"
 #include "SorvelApp/Home/Logic/Common/HomeResultFigures.h"
 #include "SorvelApp/Home/Logic/Common/HomeScanEnd.h"
@@ -171,6 +172,9 @@ public:
     // Deleted locations leave the result; touched ones are invalidated until checked again. Every cleanup the
     // engine announces comes here, and the folders of every tool command it ran as touched ones.
     void applyCleanupOutcome(const CleanupOutcome& outcome);
+    // Lends `chosen`, which point into `result`, to a cleanup's worker; they are copied before the controller
+    // changes the result (`result` changed from outside the controller does not wait for them).
+    std::shared_ptr<HomeLentLocations> lend(std::vector<const JunkCandidate*> chosen);
 
 private:
     // The scan run
@@ -197,6 +201,8 @@ private:
     void finishRecheck(const Uuid& generation, OperationLock::Token token);
     void applyChanges(const PathMatcher& deleted, const PathMatcher& touched);
     bool changedDuringScan() const;
+    // Before the result changes: what is lent of it is copied.
+    void settleLoans();
 
     MainThreadExecutor& executor_;
     HomeScanClock& clock_;
@@ -219,6 +225,7 @@ private:
         std::shared_ptr<const HomeResultFigures> figures;
     };
     std::optional<PreparedSelection> preparedSelection_ = {};
+    std::vector<std::weak_ptr<HomeLentLocations>> loans_ = {};
     bool historyWritable_ = true;
     // The saves in order: a save that finds a later one written already writes nothing.
     std::shared_ptr<HomeHistorySaves> historySaves_;

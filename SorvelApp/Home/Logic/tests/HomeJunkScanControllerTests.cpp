@@ -468,6 +468,38 @@ TEST(HomeRecheck, AStoppedOrFailedRecheckLeavesTheLocationUnavailableAndGivesThe
     }
 }
 
+// Locations lent to a cleanup's worker are what was chosen when they were lent, whenever the worker takes them:
+// before the result changes, after it changed in place (a recheck invalidates its location), after the recheck
+// merged a fresh measurement, or after a new scan replaced the result.
+TEST(HomeLentLocations, TheWorkerGetsWhatWasChosenWhateverTheResultBecameMeanwhile) {
+    enum class Before { nothing, recheckStarted, recheckMerged, newScan };
+    for (const Before before : {Before::nothing, Before::recheckStarted, Before::recheckMerged, Before::newScan}) {
+        SCOPED_TRACE(static_cast<int>(before));
+        RecheckFixture harness;
+        auto& controller = *harness.controller;
+        const auto& candidates = (*controller.result)->candidates;
+        ASSERT_EQ(candidates[0].url.path, "/a/b");
+        ASSERT_EQ(candidates[2].url.path, "/x");
+        const auto loan = controller.lend({&candidates[0], &candidates[2]});
+        harness.rechecker = [](const JunkCandidate&, std::stop_token) {
+            return resultWith({candidate("/a/b/fresh", 40)});
+        };
+        if (before == Before::recheckStarted || before == Before::recheckMerged)
+            controller.recheck(candidate("/a/b", 0));
+        if (before == Before::recheckMerged) harness.finishWork();
+        if (before == Before::newScan) harness.scanTo({candidate("/elsewhere", 7)});
+
+        const std::vector<JunkCandidate> taken = loan->take();
+        ASSERT_EQ(taken.size(), 2u);
+        EXPECT_EQ(taken[0].url.path, "/a/b");
+        EXPECT_EQ(taken[0].bytes, 100);
+        EXPECT_FALSE(taken[0].blockReason.has_value());
+        EXPECT_EQ(taken[1].url.path, "/x");
+        EXPECT_EQ(taken[1].bytes, 30);
+        EXPECT_TRUE(loan->take().empty());  // handed over once
+    }
+}
+
 TEST(HomeCleanupOutcome, DeletedLocationsLeaveAndTouchedOnesBecomeUnavailable) {
     ControllerHarness harness;
     auto& controller = *harness.controller;

@@ -171,7 +171,12 @@ TEST(HomeScreenController, ACleanupStartsAtOnceHoldsTheLockFromTheClickAndDelete
     const JunkCandidate kept = cache("com.example.kept");
     h.scanTo({chosen[0], kept, chosen[1]});
 
-    screen.startCleanup(chosen, false);
+    // The chosen locations as the clean button hands them over: read in place in the scan's result.
+    std::vector<const JunkCandidate*> inResult;
+    for (const auto& each : (*h.controller->result)->candidates) {
+        if (each.url.path != kept.url.path) inResult.push_back(&each);
+    }
+    screen.startCleanupInPlace(inResult, false);
     // Shown as cleaning, with its amount, and the lock is held from the click on, while the engine's worker still
     // copies and checks the locations: no other operation starts in between.
     ASSERT_NE(run.state->quitPhase.asCleaning(), nullptr);
@@ -180,7 +185,7 @@ TEST(HomeScreenController, ACleanupStartsAtOnceHoldsTheLockFromTheClickAndDelete
     EXPECT_TRUE(h.cleanup->busy.get());
     EXPECT_FALSE(h.cleanup->beginExternalOperation("Moving to “Archive SSD”…"));
     // A second click meanwhile starts nothing more.
-    screen.startCleanup(chosen, false);
+    screen.startCleanupInPlace(inResult, false);
 
     for (int spins = 0; !run.state->cleanupOutcome && spins < 100000; ++spins) {
         if (h.executor.runPending() == 0) std::this_thread::sleep_for(std::chrono::microseconds(100));
