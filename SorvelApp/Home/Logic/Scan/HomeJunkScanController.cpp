@@ -209,6 +209,9 @@ void HomeJunkScanController::runScan(std::shared_ptr<HomeScanRun> run) {
                 run->selection = HomePresenter::defaultSelection(*run->result);
                 HomeResultFigures figures = HomeResultFigures::of(*run->result);
                 figures.defaultFlags = figures.flags(*run->result, run->selection);
+                auto& copies = run->reviewCopies.emplace();
+                copies.reserve(figures.discovered.size());
+                for (const std::size_t index : figures.discovered) copies.push_back(run->result->candidates[index]);
                 run->figures = std::make_shared<const HomeResultFigures>(std::move(figures));
             }
         } catch (...) {
@@ -292,8 +295,8 @@ void HomeJunkScanController::leftoversFinished(std::shared_ptr<HomeScanRun> run,
 void HomeJunkScanController::publish(HomeScanRun& run) {
     cleanup_.recordInspectedStorage(run.inspected);
     letGo(std::move(run.inspected));
-    letGo(std::exchange(preparedSelection_,
-                        PreparedSelection{run.result->date, std::move(run.selection), std::move(run.figures)}));
+    letGo(std::exchange(preparedSelection_, PreparedSelection{run.result->date, std::move(run.selection),
+                                                              std::move(run.figures), std::move(run.reviewCopies)}));
     letGo(result.exchange(std::move(run.result)));
     letGo(preview.exchange(std::nullopt));
     installedApplications = run.inventory.applications;
@@ -320,9 +323,20 @@ std::optional<std::set<std::string>> HomeJunkScanController::takeDefaultSelectio
     return std::exchange(preparedSelection_->paths, std::nullopt);
 }
 
+std::optional<std::vector<JunkCandidate>> HomeJunkScanController::takeReviewCopies() {
+    if (!result->has_value() || !preparedSelection_ || preparedSelection_->date != (*result)->date) return std::nullopt;
+    return std::exchange(preparedSelection_->reviewCopies, std::nullopt);
+}
+
 std::shared_ptr<const HomeResultFigures> HomeJunkScanController::takeResultFigures() {
     if (!result->has_value() || !preparedSelection_ || preparedSelection_->date != (*result)->date) return nullptr;
     return std::exchange(preparedSelection_->figures, nullptr);
+}
+
+void HomeJunkScanController::forgetPrepared() {
+    if (!preparedSelection_) return;
+    letGo(std::exchange(preparedSelection_->figures, nullptr));
+    letGo(std::exchange(preparedSelection_->reviewCopies, std::nullopt));
 }
 
 const HomeResultFigures* HomeJunkScanController::preparedFigures() const {
@@ -459,7 +473,7 @@ void HomeJunkScanController::recheck(const JunkCandidate& candidate) {
     message = "Rechecking this location. Other scan results are retained. No files are changed.";
 
     // Nothing of it can be cleaned while it is measured again.
-    if (preparedSelection_) preparedSelection_->figures.reset();  // they would no longer match
+    forgetPrepared();
     result.modify([&](std::optional<JunkScanResult>& guarded) {
         for (auto& each : guarded->candidates) {
             if (each.url.path == location.url.path) {
@@ -509,7 +523,7 @@ void HomeJunkScanController::recheckFinished(const Uuid& generation, const std::
         finishRecheck(generation, token);
         return;
     }
-    if (preparedSelection_) preparedSelection_->figures.reset();  // they would no longer match
+    forgetPrepared();
     result.modify([&](std::optional<JunkScanResult>& current) {
         JunkScanResult& merged = *current;
         std::int64_t removedBytes = 0;
@@ -575,7 +589,7 @@ void HomeJunkScanController::applyCleanupOutcome(const CleanupOutcome& outcome) 
 void HomeJunkScanController::applyChanges(const PathMatcher& deleted, const PathMatcher& touched) {
     if (!result->has_value()) return;
     std::vector<JunkCandidate> previous;
-    if (preparedSelection_) preparedSelection_->figures.reset();  // they would no longer match
+    forgetPrepared();
     result.modify([&](std::optional<JunkScanResult>& current) {
         JunkScanResult& updated = *current;
         const std::int64_t before = candidateBytes(updated.candidates);
