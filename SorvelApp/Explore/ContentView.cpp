@@ -45,6 +45,7 @@
 #include "model/NodeStore.h"
 #include "platform/UserDefaults.h"
 
+#include <QtCore/QEvent>
 #include <QtCore/QTimer>
 #include <QtGui/QKeySequence>
 #include <QtGui/QMouseEvent>
@@ -55,11 +56,18 @@
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QStackedWidget>
 
+#include <algorithm>
+
 namespace sorvel {
 
 namespace {
 
 constexpr const char* colorByKindKey = "treemapColorByKind";
+constexpr int contentMinimum = 160;
+// What the content keeps when the card is shorter than its rows and the least height together.
+constexpr int contentFloor = 56;
+// Below the content area.
+constexpr int contentPadding = 12;
 
 }  // namespace
 
@@ -117,7 +125,9 @@ ContentView::ContentView(const ExploreServices& services, ExploreControllers con
     unreadableNotice_->setProperty("row", QVariant::fromValue<QObject*>(unreadableRow));
 
     content_ = new QStackedWidget;
-    content_->setMinimumHeight(160);
+    content_->setMinimumHeight(contentMinimum);
+    // The content takes the room the other rows leave; its own preferred height never squeezes them.
+    content_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
     scanningView_ = new ExploreScanningCard([this] { services_.session.cancelScan(); });
     emptyState_ = new EmptyStateView([this] { scanHomeFolder(); }, [this] { requestOpenPanel(); });
     treemap_ = new TreemapView(
@@ -146,7 +156,6 @@ ContentView::ContentView(const ExploreServices& services, ExploreControllers con
     for (QWidget* page :
          std::initializer_list<QWidget*>{scanningView_, emptyState_, treemap_, outline_, largeFiles_, ageMap_})
         content_->addWidget(page);
-    content_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     // The rounded corners and the fade are painted over the content by one cover.
     auto* clipHost = new Box(Box::Axis::vertical, Qt::AlignLeft, 0);
     clipHost->add(content_);
@@ -170,6 +179,9 @@ ContentView::ContentView(const ExploreServices& services, ExploreControllers con
         VStack(Qt::AlignLeft, 0, {headerArea_, toolbar, protectedRow, unreadableRow, contentArea, legend_, footer});
     card->background(SorvelPalette::card, Shape::rounded(20));
     card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    card_ = card;
+    cardRows_ = {headerArea_, toolbar, protectedRow, unreadableRow, legend_, footer};
+    card->installEventFilter(this);
 
     // The inspector column.
     auto* placeholderText =
@@ -399,6 +411,27 @@ void ContentView::observeNotifications() {
         center.observe<ShowGetInfo>([this](const ShowGetInfo& note) { handleShowGetInfo(note.node); });
     menuActionObservation_ =
         center.observe<MenuAction>([this](const MenuAction& note) { handleMenuAction(note.action); });
+}
+
+bool ContentView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == card_ && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
+        fitContentHeight();
+    return SectionScreen::eventFilter(watched, event);
+}
+
+// The window's least height with larger text leaves the card less than its rows and the content's least height: the
+// content gives up what is missing, so the header, the mode row, the toolbar and the notices stay whole.
+void ContentView::fitContentHeight() {
+    const int width = card_->width();
+    int rows = contentPadding;
+    for (const QWidget* row : cardRows_)
+        if (!row->isHidden()) rows += row->hasHeightForWidth() ? row->heightForWidth(width) : row->sizeHint().height();
+    const int room = card_->height() - rows;
+    const int least = std::clamp(room, contentFloor, contentMinimum);
+    // Held at that height while short: the layout would otherwise share the shortfall with the rows.
+    const int most = room < contentMinimum ? least : QWIDGETSIZE_MAX;
+    if (content_->minimumHeight() != least) content_->setMinimumHeight(least);
+    if (content_->maximumHeight() != most) content_->setMaximumHeight(most);
 }
 
 void ContentView::showEvent(QShowEvent* event) {

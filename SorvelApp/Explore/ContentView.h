@@ -118,9 +118,11 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void refresh();
+    void fitContentHeight();
     void refreshAccessButton();
     void refreshContent();
     void refreshInspector();
@@ -145,6 +147,9 @@ private:
 
     FolderHeaderView* folderHeader_ = nullptr;
     Box* headerArea_ = nullptr;
+    Box* card_ = nullptr;
+    // The card's rows other than the content area, top to bottom.
+    std::vector<QWidget*> cardRows_;
     SegmentedPicker* modePicker_ = nullptr;
     Box* searchCapsule_ = nullptr;
     QLineEdit* search_ = nullptr;

@@ -2,6 +2,7 @@
 #include "SorvelApp/Shared/DesktopOpening.h"
 #include "SorvelApp/Toolkit/QtText.h"
 
+#include "SorvelApp/DesignSystem/SorvelDivider.h"
 #include "SorvelApp/DesignSystem/SorvelFont.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/SymbolView.h"
@@ -22,6 +23,7 @@
 
 #include <QtGui/QPainter>
 #include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QVBoxLayout>
 
 namespace sorvel {
@@ -198,7 +200,13 @@ void ExploreInspector::build() {
     // The facts scroll when the window is short; the actions stay in view below them.
     auto* scroll = new ScrollView(stack);
     actions->padding(Edges{12, 16, 20, 16});
-    Box* card = VStack(Qt::AlignLeft, 0, {fillWidth(scroll), fillWidth(actions)});
+    // Where the facts are cut, a line says they go on under it rather than under the buttons.
+    QWidget* edge = sorvelDivider(SorvelPalette::line);
+    edge->setObjectName(QStringLiteral("inspectorScrollEdge"));
+    edge->setVisible(false);
+    connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, edge,
+            [edge](int, int maximum) { edge->setVisible(maximum > 0); });
+    Box* card = VStack(Qt::AlignLeft, 0, {fillWidth(scroll), fillWidth(edge), fillWidth(actions)});
     scroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     card->background(SorvelPalette::card, Shape::rounded(20));
     content_ = card;

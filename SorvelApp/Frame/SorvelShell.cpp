@@ -551,6 +551,7 @@ void SorvelShell::updateBottomBar() {
     if (cleanup) {
         state.cancellationRequested = cleanup->cancellationRequested.get();
         state.hasProgress = cleanup->progress.get().has_value();
+        bottomBarHasProgress_ = state.hasProgress;
         state.canCancel = cleanup->canCancel();
     }
     state.outcome = outcomeID;
@@ -568,9 +569,11 @@ void SorvelShell::dismissCleanupResult() {
 }
 
 void SorvelShell::cleanupProgressChanged() {
-    CleanupFeedback::progressChanged(cleanupFeedback_, services_.cleanup->progress.get().has_value(),
-                                     SorvelSections::rawValue(section_));
-    updateBottomBar();
+    const bool hasProgress = services_.cleanup->progress.get().has_value();
+    CleanupFeedback::progressChanged(cleanupFeedback_, hasProgress, SorvelSections::rawValue(section_));
+    // The bar shows no figures: only progress coming or going (the stop button) changes it, not each new count,
+    // which a run tells for every location it checks.
+    if (hasProgress != bottomBarHasProgress_) updateBottomBar();
 }
 
 void SorvelShell::cleanupOutcomeChanged() {

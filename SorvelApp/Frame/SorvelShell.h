@@ -143,6 +143,7 @@ private:
     std::optional<Uuid> cleanupOutcomeID_;
     // What the bottom bar last showed, so that only changes of these two move it.
     bool bottomBarBusy_ = false;
+    bool bottomBarHasProgress_ = false;
     std::optional<Uuid> bottomBarOutcome_;
     std::optional<FileURL> lastScannedURL_;
     bool scanning_ = false;

@@ -435,13 +435,9 @@ QWidget* HomeJunkScanView::reviewListContent(const HomeFacts& current) {
     const HomePresenter presenter(current);
     // A tick changes the selection only: the list keeps the locations it has until another result comes.
     const bool sameLocations = review_ && reviewRevision_ == screen_.resultRevision();
-    // One copy of a result's locations, and their orders, for every opening of its list.
-    if (!sameLocations && (!reviewLocations_ || reviewLocationsFor_ != screen_.resultRevision())) {
-        reviewLocations_ = CleanupReviewLocations::of(HomePresenter::copies(presenter.discoveredCandidates()));
-        reviewLocationsFor_ = screen_.resultRevision();
-    }
     CleanupReviewInputs inputs{
-        .shared = sameLocations ? nullptr : reviewLocations_,
+        // One copy of a result's locations, and their orders, for every opening of its list.
+        .shared = sameLocations ? nullptr : screen_.reviewLocations(),
         .selected = {},
         .busy = presenter.isWorking(),
         .needsRescan = current.needsRescan,

@@ -158,8 +158,6 @@ private:
     QPointer<CleanupReviewView> review_;
     bool reviewShown_ = false;
     std::uint64_t reviewRevision_ = 0;
-    std::shared_ptr<const CleanupReviewLocations> reviewLocations_;
-    std::uint64_t reviewLocationsFor_ = 0;
     QPointer<HomeCleanupFinishedView> finished_;
     QPointer<class HomeScanningCard> scanningCard_;
     QPointer<class HomeResultsPage> resultsPage_;

@@ -8,6 +8,7 @@
 #include "SorvelApp/DesignSystem/Text.h"
 #include "SorvelApp/Relocation/Logic/RelocationScreenRules.h"
 #include "SorvelApp/Toolkit/Frame.h"
+#include "SorvelApp/Toolkit/MenuPlacement.h"
 #include "SorvelApp/Toolkit/QtText.h"
 
 #include <QtWidgets/QMenu>
@@ -40,8 +41,7 @@ RelocationDriveArea::RelocationDriveArea(Actions actions, QWidget* parent)
     menu_ = new QMenu(this);
     menuButton_ = new SorvelButton({}, false);
     menuButton_->setObjectName(QStringLiteral("relocationDriveMenu"));
-    connect(menuButton_, &QAbstractButton::clicked, this,
-            [this] { menu_->popup(menuButton_->mapToGlobal(QPoint(0, menuButton_->height() + 4))); });
+    connect(menuButton_, &QAbstractButton::clicked, this, [this] { popUpBelow(menu_, menuButton_); });
     add(tile);
     add(fillWidth(text));
     add(menuButton_);

@@ -1,5 +1,7 @@
 #include "SorvelApp/Settings/SettingsCard.h"
 
+#include "SorvelApp/Settings/SettingsRow.h"
+
 #include "SorvelApp/DesignSystem/SorvelDivider.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/SymbolView.h"
@@ -37,14 +39,7 @@ SettingsRowHeading::SettingsRowHeading(const QString& title, const QString& deta
 }
 
 Box* settingsRow(QWidget* tile, QWidget* heading, std::initializer_list<QWidget*> trailing, bool topAligned) {
-    auto* row = new Box(Box::Axis::horizontal, topAligned ? Qt::AlignTop : Qt::AlignVCenter, 14);
-    if (tile != nullptr) row->add(tile);
-    row->add(fillWidth(heading));
-    for (QWidget* control : trailing) {
-        if (control != nullptr) row->add(control);
-    }
-    row->padding(Edges::symmetric(18, 14));
-    return row;
+    return new SettingsRow(tile, heading, trailing, topAligned);
 }
 
 SettingsCard::SettingsCard(QWidget* parent) : Box(Axis::vertical, Qt::AlignLeft, 0, parent) {

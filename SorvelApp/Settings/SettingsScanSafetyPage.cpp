@@ -79,8 +79,7 @@ QWidget* fullDiskAccessRow(SettingsController& c) {
     auto* change = SorvelLinkButton::textLink(QStringLiteral("Change in System Settings"), SorvelPalette::violet, 12);
     change->setToolTip(QStringLiteral("Open Privacy & Security \u2192 Full Disk Access"));
     QObject::connect(change, &QAbstractButton::clicked, change, [&c] { c.changeAccessSettings(); });
-    auto* controls = HStack(Qt::AlignVCenter, 10, {labels, reopen, change});
-    auto* row = settingsRow(tile, heading, {controls});
+    auto* row = settingsRow(tile, heading, {labels, reopen, change});
 
     const auto render = [=, &c] {
         const auto status = accessStatus.get();
@@ -107,9 +106,8 @@ QWidget* adminHelperRow(SettingsController& c) {
     QObject::connect(turnOn, &QAbstractButton::clicked, turnOn, [&c] { c.turnOnHelper(); });
     QObject::connect(approve, &QAbstractButton::clicked, approve, [&c] { c.openHelperSettings(); });
     QObject::connect(turnOff, &QAbstractButton::clicked, turnOff, [&c] { c.turnOffHelper(); });
-    auto* controls = HStack(Qt::AlignVCenter, 10, {turnOn, approve, turnOff, offLabel});
     auto* row = settingsRow(new SettingsIconTile("lock.shield", SorvelPalette::violet, SorvelPalette::fill), heading,
-                            {controls});
+                            {turnOn, approve, turnOff, offLabel});
     SorvelAdminHelper* helper = c.adminHelper();
     const auto render = [=, &c] {
         const auto status = helper ? helper->status.get() : SorvelAdminHelper::Status{};

@@ -111,8 +111,11 @@ AppLeftoversView::AppLeftoversView(Services services, std::set<std::string> know
                      leftovers.checked, leftovers.selected, leftovers.failureReasons, leftovers.searchFailure,
                      [this] { refresh(); });
     CleanupEngine& cleanup = services_.cleanup;
-    Observe::changes(this, cleanup.busy, cleanup.progress, cleanup.cancellationRequested, cleanup.waitingForSystem,
-                     cleanup.externalLabel, cleanup.fileActivity, cleanup.currentLocation, [this] { refresh(); });
+    Observe::changes(this, cleanup.busy, cleanup.cancellationRequested, cleanup.externalLabel, [this] { refresh(); });
+    // A run tells its progress for every location it checks, thousands of times a second at most: the footer's line
+    // is drawn once a turn, so that the burst does not hold the window, also while the section is out of sight.
+    Observe::coalesced(this, cleanup.progress, cleanup.waitingForSystem, cleanup.fileActivity, cleanup.currentLocation,
+                       [this] { refresh(); });
     refresh();
 }
 

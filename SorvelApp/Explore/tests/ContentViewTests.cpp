@@ -152,6 +152,11 @@ TEST_F(ExploreScreen, TheModePickerKeepsItsTitlesWholeAtLargerText) {
         EXPECT_EQ(view.inspectorColumn()->width(), window == 1280 ? 241 : 215);
         const auto* scroll = view.inspector()->findChild<QScrollArea*>();
         EXPECT_LE(scroll->widget()->minimumSizeHint().width(), scroll->viewport()->width());
+        // Where the facts are cut above the buttons, a line marks the edge.
+        const auto* edge = view.inspector()->findChild<QWidget*>(QStringLiteral("inspectorScrollEdge"));
+        EXPECT_NE(edge, nullptr);
+        const bool cut = scroll->widget()->height() > scroll->viewport()->height();
+        EXPECT_EQ(edge != nullptr && edge->isVisibleTo(view.inspector()), edge != nullptr && cut);
         for (const ExploreInspectorButton* button : view.inspector()->findChildren<ExploreInspectorButton*>())
             EXPECT_GE(button->width(), button->sizeHint().width());
         for (const Text* text : view.inspector()->findChildren<Text*>()) {

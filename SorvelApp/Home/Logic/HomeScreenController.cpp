@@ -116,6 +116,20 @@ std::shared_ptr<const HomeResultFigures> HomeScreenController::resultFigures() c
     return resultFigures_->figures;
 }
 
+std::shared_ptr<const CleanupReviewLocations> HomeScreenController::reviewLocations() {
+    if (reviewLocations_ && reviewLocations_->result == resultRevision_) return reviewLocations_->locations;
+    std::optional<std::vector<JunkCandidate>> copies = services_.scan.takeReviewCopies();
+    if (!copies) {
+        const HomeFacts current = facts();
+        copies = HomePresenter::copies(HomePresenter(current).discoveredCandidates());
+    }
+    std::shared_ptr<const CleanupReviewLocations> locations = CleanupReviewLocations::of(std::move(*copies));
+    // The old result's copies are tens of thousands of locations: freed off this thread.
+    if (reviewLocations_) letGo(std::move(reviewLocations_->locations));
+    reviewLocations_ = ReviewLocations{resultRevision_, locations};
+    return locations;
+}
+
 void HomeScreenController::letGo(std::shared_ptr<const void> held) const {
     if (held) services_.scan.letGo(std::move(held));
 }

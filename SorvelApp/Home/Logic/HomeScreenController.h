@@ -13,6 +13,7 @@
 #include "SorvelApp/Home/Logic/Common/HomeResultFigures.h"
 #include "SorvelApp/Home/Logic/Common/HomeScreenState.h"
 #include "SorvelApp/Home/Logic/QuitAndClean/HomeCleanupStart.h"
+#include "SorvelApp/Home/Logic/Review/CleanupReviewModel.h"
 #include "SorvelScanner/Applications/AppLeftover.h"
 #include "SorvelScanner/Cleanup/CleanupRequest.h"
 #include "SorvelScanner/Junk/ScanDiagnosticReport.h"
@@ -85,6 +86,9 @@ public:
     }
     // Counts the scan's results, so the review list copies its locations once per result.
     std::uint64_t resultRevision() const { return resultRevision_; }
+    // The review list's locations of the current result, made once per result: the scan's worker copied them for a
+    // new result; one changed since (a cleanup, a recheck) is copied here.
+    std::shared_ptr<const CleanupReviewLocations> reviewLocations();
     // The large-file and duplicate summaries of the last folder scan; false when they are the ones it had.
     bool setToolSummaries(std::optional<HomeToolSummary> largeFiles, std::optional<HomeToolSummary> duplicates);
     // The part the screen shows in its main place, as drawn.
@@ -188,6 +192,11 @@ private:
         std::shared_ptr<const HomeResultFigures> figures;
     };
     mutable std::optional<ResultFigures> resultFigures_;
+    struct ReviewLocations {
+        std::uint64_t result = 0;
+        std::shared_ptr<const CleanupReviewLocations> locations;
+    };
+    std::optional<ReviewLocations> reviewLocations_;
     // The flags of the cleanup selection over the current result, once per result and change of the screen state:
     // most drawings change neither, and a selection of tens of thousands of paths takes long to compare.
     std::uint64_t stateRevision_ = 0;

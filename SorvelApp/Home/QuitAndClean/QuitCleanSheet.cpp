@@ -126,10 +126,14 @@ QuitCleanSheet::QuitCleanSheet(Inputs inputs, QWidget* parent)
     held_->setSingleShot(true);
     held_->setInterval(50);
     connect(held_, &QTimer::timeout, this, [this] { catchUp(); });
-    Observe::changes(this, inputs_.quit.openDuringQuit, inputs_.quit.skippedDuringQuit, inputs_.cleanup.progress,
-                     inputs_.cleanup.busy, inputs_.cleanup.cancellationRequested, [this] {
+    Observe::changes(this, inputs_.quit.openDuringQuit, inputs_.quit.skippedDuringQuit, inputs_.cleanup.busy,
+                     inputs_.cleanup.cancellationRequested, [this] {
                          if (!inputs_.phase.isChoose()) catchUp();
                      });
+    // Progress comes for every location checked: its bar and line are drawn once a turn, not once a location.
+    Observe::coalesced(this, inputs_.cleanup.progress, [this] {
+        if (!inputs_.phase.isChoose()) catchUp();
+    });
     rebuild();
 }
 

@@ -24,6 +24,7 @@
 #include "SorvelApp/tests/AppTestSupport.h"
 #include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
 
+#include <QtGui/QScreen>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QLabel>
@@ -234,6 +235,41 @@ TEST(RelocationLane, TokenTravelsFadesAndHoldsStillUnderReducedMotion) {
     EXPECT_NEAR(RelocationLane::geometry(2.4 * 0.95, 226, false).tokenOpacity, 0.05 / 0.12, 1e-9);
     EXPECT_DOUBLE_EQ(RelocationLane::geometry(2.4 * 0.5, 226, false).tokenOpacity, 1);
     EXPECT_DOUBLE_EQ(RelocationLane::geometry(0.3, 226, false).dashOffset, 6);
+}
+
+// The drive menu opens inside the screen from a button at its right edge, and stays inside when the drives are
+// listed again with longer rows while it is open.
+TEST(RelocationView, TheDriveMenuOpensInsideTheScreen) {
+    RelocationDriveArea area({.select = [](const RelocationDrive&) {}, .recheck = [] {}});
+    const QRect screen = area.screen()->availableGeometry();
+    area.resize(500, 80);
+    area.move(screen.right() + 1 - area.width(), screen.top() + 40);
+    const auto drive = [](std::string reason) {
+        return RelocationDrive{.volumeID = "ext4:1:/dev/loop7",
+                               .url = FileURL("/media/Archive SSD"),
+                               .name = "Archive SSD",
+                               .format = RelocationFormat::apfs,
+                               .formatName = "ext4",
+                               .available = 0,
+                               .total = 0,
+                               .blockedReason = std::move(reason)};
+    };
+    area.update({drive("This drive is read-only.")}, std::nullopt);
+    area.show();
+    test::processEvents();
+    QTest::mouseClick(area.menuButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return area.menu()->isVisible(); }));
+    test::processEvents();
+    EXPECT_TRUE(screen.contains(area.menu()->geometry()))
+        << "menu at " << area.menu()->x() << "+" << area.menu()->width() << ", screen to " << screen.right();
+    const int opened = area.menu()->width();
+    area.update({drive(std::string(RelocationEligibility::noIdentityText))}, std::nullopt);
+    test::processEvents();
+    ASSERT_TRUE(area.menu()->isVisible());
+    EXPECT_GT(area.menu()->width(), opened);
+    EXPECT_TRUE(screen.contains(area.menu()->geometry()))
+        << "menu at " << area.menu()->x() << "+" << area.menu()->width() << ", screen to " << screen.right();
+    area.menu()->close();
 }
 
 RelocationRecord fixtureRecord(RelocationStatus status, RelocationPhase phase = RelocationPhase::active) {

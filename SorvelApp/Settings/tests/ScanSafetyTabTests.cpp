@@ -1,5 +1,6 @@
 // The Scan & safety tab: Full Disk Access, the administrator helper, Mac-wide junk and the skipped folders.
 #include "SorvelApp/DesignSystem/SorvelPillButton.h"
+#include "SorvelApp/DesignSystem/SorvelStatusChip.h"
 #include "SorvelApp/DesignSystem/SorvelSwitchToggle.h"
 #include "SorvelApp/DesignSystem/Text.h"
 #include "SorvelApp/Settings/SettingsCard.h"
@@ -160,8 +161,8 @@ TEST(ScanSafetyTab, FullDiskAccessRowFollowsThePressAndTheProbe) {
     EXPECT_EQ(shown, 1);
 }
 
-// The row's pills keep their whole titles at both text sizes, in the default window and the smallest one; the
-// headings beside them wrap instead.
+// The rows' controls keep their whole titles at both text sizes, in the default window and the smallest one, and
+// stay inside the page; the headings beside them keep room to read (the controls go below them first).
 TEST(ScanSafetyTab, RowButtonsShowTheirWholeTitles) {
     for (const double scale : {1.0, 1.3}) {
         for (const int width : {900, 600}) {
@@ -171,12 +172,25 @@ TEST(ScanSafetyTab, RowButtonsShowTheirWholeTitles) {
             h.helper.status = SorvelAdminHelper::Status{SorvelAdminHelper::Status::Kind::awaitingApproval, {}};
             SettingsHarness::click(h.button(QStringLiteral("Change in System Settings")));
             Environment::setTextScale(h.window, scale);
-            h.window->resize(width, 700);
+            h.window->resize(width, 600);
             test::processEvents();
-            for (const char* title : {"Reopen Sorvel", "Open System Settings"}) {
-                auto* pill = qobject_cast<SorvelPillButton*>(h.button(QString::fromUtf8(title)));
-                ASSERT_NE(pill, nullptr) << title;
-                EXPECT_GE(pill->width(), pill->sizeHint().width()) << title;
+            const QWidget* page = h.window->currentPage();
+            const auto inPage = [page](const QWidget* widget) {
+                return QRect(widget->mapTo(page, QPoint(0, 0)), widget->size()).right() < page->width();
+            };
+            for (const char* title : {"Reopen Sorvel", "Open System Settings", "Change in System Settings"}) {
+                auto* button = h.button(QString::fromUtf8(title));
+                ASSERT_NE(button, nullptr) << title;
+                EXPECT_GE(button->width(), button->sizeHint().width()) << title;
+                EXPECT_TRUE(inPage(button)) << title << " runs past the page";
+            }
+            for (auto* chip : h.window->findChildren<SorvelStatusChip*>()) {
+                if (!chip->isVisibleTo(h.window)) continue;
+                EXPECT_TRUE(inPage(chip)) << "a chip runs past the page";
+            }
+            for (auto* heading : h.window->findChildren<SettingsRowHeading*>()) {
+                if (!heading->isVisibleTo(h.window) || heading->detail()->text().isEmpty()) continue;
+                EXPECT_GE(heading->width(), 200) << heading->title()->text().toStdString() << " is squeezed";
             }
         }
     }

@@ -4,6 +4,7 @@
 
 #include "SorvelApp/Home/Logic/Common/HomeFacts.h"
 #include "SorvelApp/Home/Logic/Common/HomeQuitPrompt.h"
+#include "SorvelScanner/Cleanup/CleanupRequest.h"
 
 #include <functional>
 #include <memory>

@@ -257,6 +257,9 @@ void HomeJunkScanController::runScan(std::shared_ptr<HomeScanRun> run) {
                 run->selection = HomePresenter::defaultSelection(*run->result);
                 HomeResultFigures figures = HomeResultFigures::of(*run->result);
                 figures.defaultFlags = figures.flags(*run->result, run->selection);
+                auto& copies = run->reviewCopies.emplace();
+                copies.reserve(figures.discovered.size());
+                for (const std::size_t index : figures.discovered) copies.push_back(run->result->candidates[index]);
                 run->figures = std::make_shared<const HomeResultFigures>(std::move(figures));
             }
         } catch (...) {
@@ -340,11 +343,12 @@ void HomeJunkScanController::leftoversFinished(std::shared_ptr<HomeScanRun> run,
 void HomeJunkScanController::publish(HomeScanRun& run) {
     cleanup_.recordInspectedStorage(run.inspected);
     letGo(std::move(run.inspected));
-    PreparedSelection prepared{run.result->date, std::move(run.selection), std::move(run.figures)};
+    PreparedSelection prepared{run.result->date, std::move(run.selection), std::move(run.figures),
+                               std::move(run.reviewCopies)};
     if (changedDuringScan()) {
         letGo(applyChangesTo(*run.result, deletedDuringScan_, touchedDuringScan_));
         // What the worker made of the result no longer matches it: the screen makes its own.
-        letGo(std::exchange(prepared, PreparedSelection{run.result->date, std::nullopt, nullptr}));
+        letGo(std::exchange(prepared, PreparedSelection{run.result->date, std::nullopt, nullptr, std::nullopt}));
     }
     letGo(std::exchange(preparedSelection_, std::move(prepared)));
     settleLoans();
@@ -374,9 +378,20 @@ std::optional<std::set<std::string>> HomeJunkScanController::takeDefaultSelectio
     return std::exchange(preparedSelection_->paths, std::nullopt);
 }
 
+std::optional<std::vector<JunkCandidate>> HomeJunkScanController::takeReviewCopies() {
+    if (!result->has_value() || !preparedSelection_ || preparedSelection_->date != (*result)->date) return std::nullopt;
+    return std::exchange(preparedSelection_->reviewCopies, std::nullopt);
+}
+
 std::shared_ptr<const HomeResultFigures> HomeJunkScanController::takeResultFigures() {
     if (!result->has_value() || !preparedSelection_ || preparedSelection_->date != (*result)->date) return nullptr;
     return std::exchange(preparedSelection_->figures, nullptr);
+}
+
+void HomeJunkScanController::forgetPrepared() {
+    if (!preparedSelection_) return;
+    letGo(std::exchange(preparedSelection_->figures, nullptr));
+    letGo(std::exchange(preparedSelection_->reviewCopies, std::nullopt));
 }
 
 const HomeResultFigures* HomeJunkScanController::preparedFigures() const {
@@ -518,7 +533,7 @@ void HomeJunkScanController::recheck(const JunkCandidate& candidate) {
     message = "Rechecking this location. Other scan results are retained. No files are changed.";
 
     // Nothing of it can be cleaned while it is measured again.
-    if (preparedSelection_) preparedSelection_->figures.reset();  // they would no longer match
+    forgetPrepared();
     settleLoans();
     result.modify([&](std::optional<JunkScanResult>& guarded) {
         for (auto& each : guarded->candidates) {
@@ -569,7 +584,7 @@ void HomeJunkScanController::recheckFinished(const Uuid& generation, const std::
         finishRecheck(generation, token);
         return;
     }
-    if (preparedSelection_) preparedSelection_->figures.reset();  // they would no longer match
+    forgetPrepared();
     settleLoans();
     result.modify([&](std::optional<JunkScanResult>& current) {
         JunkScanResult& merged = *current;
@@ -641,7 +656,7 @@ void HomeJunkScanController::applyChanges(const PathMatcher& deleted, const Path
     }
     if (!result->has_value()) return;
     std::vector<JunkCandidate> previous;
-    if (preparedSelection_) preparedSelection_->figures.reset();  // they would no longer match
+    forgetPrepared();
     settleLoans();
     result.modify(
         [&](std::optional<JunkScanResult>& current) { previous = applyChangesTo(*current, deleted, touched); });

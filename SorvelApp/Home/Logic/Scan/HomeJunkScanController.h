@@ -136,6 +136,9 @@ public:
     std::optional<std::set<std::string>> takeDefaultSelection();
     // The figures of the current result its scan's worker made, handed over once the same way.
     std::shared_ptr<const HomeResultFigures> takeResultFigures();
+    // The review list's copy of the current result's found locations its scan's worker made, handed over once the
+    // same way.
+    std::optional<std::vector<JunkCandidate>> takeReviewCopies();
     // Those figures, while they wait to be handed over; null otherwise.
     const HomeResultFigures* preparedFigures() const;
     // Frees `value` on the background runner, or here without one; while a scan starts, on that scan's worker.
@@ -223,7 +226,10 @@ private:
         std::chrono::system_clock::time_point date;  // the result's it belongs to
         std::optional<std::set<std::string>> paths;
         std::shared_ptr<const HomeResultFigures> figures;
+        std::optional<std::vector<JunkCandidate>> reviewCopies;
     };
+    // What the worker made no longer matches a result changed since: let go of off this thread.
+    void forgetPrepared();
     std::optional<PreparedSelection> preparedSelection_ = {};
     std::vector<std::weak_ptr<HomeLentLocations>> loans_ = {};
     bool historyWritable_ = true;

@@ -51,6 +51,8 @@ struct HomeScanRun {
     // The Home screen's default selection of the result, made on the worker too.
     std::set<std::string> selection = {};
     std::shared_ptr<const HomeResultFigures> figures = {};
+    // The review list's own copy of the found locations, so that opening the list does not copy them.
+    std::optional<std::vector<JunkCandidate>> reviewCopies = {};
     std::exception_ptr error = {};
 };
 

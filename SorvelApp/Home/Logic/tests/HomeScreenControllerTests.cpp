@@ -137,6 +137,37 @@ TEST(HomeScreenController, ALastResultsFiguresAndFlagsAreFreedOffItsThread) {
     EXPECT_TRUE(figures.expired());
 }
 
+// Opening the review list of a large result must not copy its locations in the click: the scan's worker did. A result changed since (here by a cleanup) is copied once, without what the cleanup deleted, and the
+// old copy is freed off the interface thread.
+TEST(HomeScreenController, TheReviewListTakesTheLocationsTheScanMadeAndAChangedResultCopiesItsOwnOnce) {
+    ScreenHarness h(nullptr, true);
+    h.show(fourLocations());
+    auto made = h.screen.reviewLocations();
+    ASSERT_TRUE(made);
+    const auto opening = [](const CleanupReviewLocations& locations) {
+        std::vector<std::string> paths;
+        for (const JunkCandidate* each : locations.opening) paths.push_back(each->url.path);
+        return paths;
+    };
+    EXPECT_EQ(opening(*made), (std::vector<std::string>{logs, cacheB, cacheA, inside})) << "largest first";
+    EXPECT_EQ(h.screen.reviewLocations(), made) << "one copy for every opening";
+    EXPECT_FALSE(h.controller->takeReviewCopies()) << "handed over once";
+
+    CleanupOutcome outcome;
+    outcome.entries.push_back({FileURL(cacheB), CleanupStatus::deleted, "Deleted.", 200});
+    h.controller->applyCleanupOutcome(outcome);
+    const std::weak_ptr<const CleanupReviewLocations> old = std::exchange(made, nullptr);
+    const auto changed = h.screen.reviewLocations();
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(opening(*changed), (std::vector<std::string>{logs, cacheA, inside}));
+    EXPECT_EQ(h.screen.reviewLocations(), changed);
+    EXPECT_FALSE(old.expired()) << "freed on the interface thread";
+    std::vector<std::function<void()>> jobs = std::move(h.backgroundJobs);
+    for (auto& job : jobs) job();
+    jobs.clear();
+    EXPECT_TRUE(old.expired());
+}
+
 // A cleanup run reports its progress once per location and its quit prompt holds every location of the run: the
 // facts read the run where it lives instead of copying it at every report.
 TEST(HomeScreenController, TheFactsReadTheCleanupRunInPlace) {
