@@ -194,7 +194,8 @@ TEST(HomeCleanupExtras, ALocationInsideASelectedLeftoverCountsOnceInTheTotalShow
     const auto watching = h.cleanup->progress.subscribe([&](const std::optional<CleanupProgress>& progress) {
         if (progress) h.reported.push_back(*progress);
     });
-    h.view->screenController().startCleanup(HomePresenter::copies(presenter.quitItems()), true);
+    // The bar's own button: its locations are lent to the engine's worker, not copied.
+    ASSERT_TRUE(h.view->screenController().perform(bar.front()));
     ASSERT_TRUE(test::waitUntil([&] {
         h.executor.runPending();
         return h.run->state->cleanupOutcome.has_value();

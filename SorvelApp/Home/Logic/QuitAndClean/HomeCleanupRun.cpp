@@ -44,9 +44,10 @@ HomeCleanupStart::Decision HomeCleanupRun::start(const std::vector<const JunkCan
                                                  std::vector<CleanupRequest> extras) {
     pendingExtras_.clear();
     const auto lend = [this](std::vector<const JunkCandidate*> ready) { return services_.scan.lend(std::move(ready)); };
-    return begin(
-        HomeCleanupStart::decide(chosen, includeExtras, facts, working, services_.scan.runningApps(), lend, extras),
-        includeExtras, std::move(extras));
+    // Decided before `extras` moves on: the lent bytes leave out what goes with them.
+    const HomeCleanupStart start =
+        HomeCleanupStart::decide(chosen, includeExtras, facts, working, services_.scan.runningApps(), lend, extras);
+    return begin(start, includeExtras, std::move(extras));
 }
 
 HomeCleanupStart::Decision HomeCleanupRun::begin(const HomeCleanupStart& start, bool includeExtras,
