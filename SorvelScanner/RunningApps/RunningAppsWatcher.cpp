@@ -26,7 +26,9 @@ RunningAppsWatcher::RunningAppsWatcher(Lister list, std::function<void()> change
           while (!stop.stop_requested()) {
               try {
                   RunningBundles now = runningBundles(list());
-                  if (last && now != *last) changed();
+                  // The first reading is told too: a list read before it would otherwise miss an app that
+                  // started in between until the next change.
+                  if (!last || now != *last) changed();
                   last = std::move(now);
               } catch (const RunningApplicationsUnreadable&) {
                   // A list read in part is no change: the next poll reads it again.

@@ -18,8 +18,8 @@ public:
     using Lister = std::function<std::vector<RunningApplication>()>;
 
     // Lists with `list` at once and then every `interval`, on the watcher's thread, and calls `changed` there
-    // whenever the set of running bundles (path and identifier) differs from the list before; an app that starts
-    // a second process of a bundle already running changes nothing.
+    // after its first list and whenever the set of running bundles (path and identifier) differs from the list
+    // before; an app that starts a second process of a bundle already running changes nothing.
     RunningAppsWatcher(Lister list, std::function<void()> changed,
                        std::chrono::milliseconds interval = std::chrono::seconds(2));
     // Stops the thread and waits for it; `changed` is not called any more once this returns.

@@ -161,6 +161,7 @@ void HomeJunkScanController::startScan(std::optional<JunkCategory> category) {
     scanningCategory = category;
     scanning = true;
     cancellationRequested = false;
+    forgetPrepared();
     settleLoans();
     letGo(result.exchange(std::nullopt));
     message = std::nullopt;
@@ -187,6 +188,7 @@ void HomeJunkScanController::startScan(std::optional<JunkCategory> category) {
 
 void HomeJunkScanController::clearResult() {
     if (task_ || scanning.get()) return;
+    forgetPrepared();
     settleLoans();
     letGo(result.exchange(std::nullopt));
     letGo(preview.exchange(std::nullopt));
@@ -655,6 +657,15 @@ void HomeJunkScanController::applyChanges(const PathMatcher& deleted, const Path
         for (const auto& path : touched.paths()) touchedDuringScan_.insert(path);
     }
     if (!result->has_value()) return;
+    // An operation elsewhere (Files, Developer, a move) often touches nothing of the result: it is published as it
+    // is, its figures, review copies and lent locations stay good, and nothing is made again in the window's turn.
+    const auto& candidates = (*result)->candidates;
+    if (std::none_of(candidates.begin(), candidates.end(), [&](const JunkCandidate& candidate) {
+            return deleted.overlaps(candidate.url.path) || touched.overlaps(candidate.url.path);
+        })) {
+        result.modify([](std::optional<JunkScanResult>&) {});
+        return;
+    }
     std::vector<JunkCandidate> previous;
     forgetPrepared();
     settleLoans();
