@@ -325,6 +325,8 @@ QWidget* SorvelMainApp::openWindow(std::string_view identifier) {
     }
     // The main window places itself (launchTask); the others open inside the screen, title bar and all.
     if (identifier != "main") MainWindowPlacement::placeInsideScreen(window, mainWindow());
+    // A minimised window shows nothing on show() alone: opening it again brings it back.
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
     window->show();
     window->raise();
     window->activateWindow();

@@ -161,10 +161,16 @@ TEST(SorvelMainApp, WindowsOpenByTheirIdentifiers) {
             << visible.height();
     }
 
-    // "settings" through navigation and the sidebar open the same window.
+    // "settings" through navigation and the sidebar open the same window, also brought back when minimised.
     settings->hide();
     h.navigate("Settings");
     EXPECT_TRUE(settings->isVisible());
+    settings->showMinimized();
+    h.navigate("Settings");
+    EXPECT_FALSE(settings->isMinimized());
+    main->showMinimized();
+    EXPECT_EQ(h.app->openWindow("main"), main);
+    EXPECT_FALSE(main->isMinimized());
 }
 
 // The app's own reduced-motion setting reaches the main window, not the menu-bar settings or the
