@@ -26,6 +26,7 @@
 #include "SorvelApp/Toolkit/Observe.h"
 #include "SorvelApp/Toolkit/QtText.h"
 #include "SorvelApp/Toolkit/ScrollView.h"
+#include "SorvelApp/Toolkit/ScrollWithFooter.h"
 #include "SorvelApp/Uninstall/AppBulkUninstallView.h"
 #include "SorvelApp/Uninstall/AppLeftoversView.h"
 #include "SorvelScanner/Applications/ApplicationInventory.h"
@@ -141,7 +142,7 @@ QWidget* ApplicationsView::makeHeader() {
     return VStack(Qt::AlignLeft, 0, {headerRow, toggle});
 }
 
-QWidget* ApplicationsView::makeAppPane() {
+ScrollWithFooter* ApplicationsView::makeAppPane() {
     detailTitle_ = new Text({}, TextStyle{.size = 24, .weight = FontWeight::medium, .truncates = true});
     detailVersion_ = new Text({}, TextStyle{.size = 10, .color = SorvelPalette::inkMuted, .truncates = true});
     detailPath_ = new Text({}, TextStyle{.size = 10,
@@ -204,14 +205,7 @@ QWidget* ApplicationsView::makeAppPane() {
         services_.cleanup, [this](UninstallButton::Action action) { act(action); },
         [this] { uninstall_->cancelCleanup(); });
 
-    auto* pane = new QWidget;
-    auto* layout = new QVBoxLayout(pane);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    appScroll_ = new ScrollView(appDetail);
-    layout->addWidget(appScroll_, 1);
-    layout->addWidget(actionBar_);
-    return pane;
+    return new ScrollWithFooter(appDetail, actionBar_);
 }
 
 QWidget* ApplicationsView::makeBulkPane() {

@@ -29,6 +29,7 @@ class Box;
 class BulkUninstallPanel;
 class CleanupEngine;
 class PlainButton;
+class ScrollWithFooter;
 class SorvelNotice;
 class SorvelTelemetry;
 class UninstallActionBar;
@@ -81,6 +82,7 @@ public:
     ApplicationFootprint* footprint() const { return footprint_; }
     ApplicationComponents* components() const { return components_; }
     UninstallActionBar* actionBar() const { return actionBar_; }
+    ScrollWithFooter* appPane() const { return appPane_; }
     QWidget* bulkDetail() const { return bulkDetail_; }
     AppBulkUninstallView* bulkList() const { return bulkList_; }
     BulkUninstallPanel* bulkPanel() const { return bulkPanel_; }
@@ -94,7 +96,7 @@ protected:
 private:
     QWidget* makeHeader();
     QWidget* makeDetail();
-    QWidget* makeAppPane();
+    ScrollWithFooter* makeAppPane();
     QWidget* makeBulkPane();
     void refresh();
     void refreshApp(const InstalledApplication& app, bool busy);
@@ -114,7 +116,6 @@ private:
     SorvelButton* leftoversToggle_ = nullptr;
     Text* message_ = nullptr;
     QWidget* appDetail_ = nullptr;
-    QWidget* appScroll_ = nullptr;
     QLabel* detailIcon_ = nullptr;
     Text* detailTitle_ = nullptr;
     Text* detailVersion_ = nullptr;
@@ -131,7 +132,7 @@ private:
     SorvelNotice* oneDriveNote_ = nullptr;
     QWidget* adobeNote_ = nullptr;
     QVBoxLayout* detailLayout_ = nullptr;
-    QWidget* appPane_ = nullptr;
+    ScrollWithFooter* appPane_ = nullptr;
     QWidget* bulkDetail_ = nullptr;
     AppBulkUninstallView* bulkList_ = nullptr;
     BulkUninstallPanel* bulkPanel_ = nullptr;

@@ -4,6 +4,7 @@
 #include "SorvelApp/Cleanup/PermanentDeleteConfirmation.h"
 #include "SorvelApp/DesignSystem/SorvelDialog.h"
 #include "SorvelApp/DesignSystem/SorvelButton.h"
+#include "SorvelApp/DesignSystem/SorvelChipFlow.h"
 #include "SorvelApp/DesignSystem/SorvelCheckBox.h"
 #include "SorvelApp/DesignSystem/SorvelLinkButton.h"
 #include "SorvelApp/DesignSystem/SorvelNotice.h"
@@ -516,7 +517,10 @@ QWidget* DeveloperStorageView::resultsHead(const DeveloperScanResult& result) {
                           {VStack(Qt::AlignLeft, 6, {new Text(qs(Rules::foundEyebrow), eyebrow), total, counts}),
                            Spacer{}, VStack(Qt::AlignRight, 8, {again, folders})});
 
-    auto* chips = HStack(Qt::AlignVCenter, 10, {});
+    // The chips go on as many lines as the width needs: with larger text three do not fit beside each other in
+    // the smallest window.
+    auto* chips = new QWidget;
+    auto* flow = new SorvelChipFlow(10, chips);
     for (const auto& chip : Rules::summaryChips(sums)) {
         using Kind = Rules::SummaryChip::Kind;
         const auto tone = chip.kind == Kind::cleanable ? SorvelStatusChip::Tone::ready
@@ -524,9 +528,8 @@ QWidget* DeveloperStorageView::resultsHead(const DeveloperScanResult& result) {
                                                        : SorvelStatusChip::Tone::attention;
         auto* pill = new SorvelStatusChip(qs(chip.bytes), tone);
         pill->setDetail(qs(chip.label));
-        chips->add(pill);
+        flow->addWidget(pill);
     }
-    chips->addSpacer();
     fillWidth(header);
     fillWidth(chips);
     auto* head = VStack(Qt::AlignLeft, 16, {header, chips});

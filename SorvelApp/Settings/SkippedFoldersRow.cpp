@@ -1,6 +1,7 @@
 #include "SorvelApp/Settings/SkippedFoldersRow.h"
 
 #include "SorvelApp/Controllers/SkippedFolders.h"
+#include "SorvelApp/DesignSystem/SorvelChipFlow.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/SorvelPillButton.h"
 #include "SorvelApp/DesignSystem/SymbolView.h"
@@ -8,7 +9,6 @@
 #include "SorvelApp/Settings/SettingsCard.h"
 #include "SorvelApp/Settings/Logic/SettingsController.h"
 #include "SorvelApp/Settings/Logic/SettingsPresenter.h"
-#include "SorvelApp/Settings/SorvelChipFlow.h"
 #include "SorvelApp/Settings/SorvelChipRemove.h"
 #include "SorvelApp/Toolkit/Frame.h"
 #include "SorvelApp/Toolkit/Observe.h"

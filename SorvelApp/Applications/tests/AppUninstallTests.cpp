@@ -13,6 +13,8 @@
 #include "SorvelApp/Toolkit/Animation.h"
 #include "SorvelApp/Toolkit/Environment.h"
 #include "SorvelApp/Toolkit/QtText.h"
+#include "SorvelApp/Toolkit/ScrollView.h"
+#include "SorvelApp/Toolkit/ScrollWithFooter.h"
 #include "SorvelApp/Uninstall/AppBulkUninstallView.h"
 #include "SorvelApp/Applications/AdministratorCard.h"
 #include "SorvelScanner/Applications/FileFlagBits.h"
@@ -78,6 +80,49 @@ TEST(AppUninstallScreen, InspectsTheSelectedAppAndRemembersWhatWasUnchecked) {
     ASSERT_TRUE(h.inspected(beacon));
     ASSERT_TRUE(h.inspected(atlas));
     EXPECT_EQ(u.selection->count(folder.cache("atlas")), 1u);
+}
+
+// In a short pane the action bar, with its two warnings, would leave the list of what an uninstall deletes a slit:
+// there it follows the detail and scrolls with it; in a tall one it stays under the detail.
+TEST(AppUninstallScreen, TheActionBarScrollsWithTheDetailOnlyInAShortPane) {
+    AppsWithData folder;
+    const std::string atlas = folder.install("Atlas", 6000);
+    UninstallScreenHarness h(folder);
+    ApplicationsView& view = h.make();
+    ASSERT_TRUE(h.open());
+    ASSERT_TRUE(h.inspected(atlas));
+    ScrollWithFooter* pane = view.appPane();
+    ASSERT_NE(pane, nullptr);
+    UninstallActionBar* bar = view.actionBar();
+    struct Case {
+        double scale;
+        QSize size;
+        bool scrolls;
+    };
+    for (const Case& c : {Case{1.3, {824, 560}, true}, Case{1.0, {1200, 800}, false}, Case{1.3, {824, 560}, true},
+                          Case{1.3, {1200, 900}, false}}) {
+        SCOPED_TRACE(::testing::Message() << c.scale << " at " << c.size.width() << "x" << c.size.height());
+        Environment::setTextScale(&view, c.scale);
+        view.resize(c.size);
+        test::processEvents();
+        EXPECT_EQ(pane->footerScrolls(), c.scrolls);
+        QWidget* viewport = pane->scroll()->viewport();
+        if (c.scrolls) {
+            // The detail has the whole pane, and the bar with both warnings is at its end.
+            EXPECT_EQ(viewport->height(), pane->height());
+            EXPECT_TRUE(viewport->isAncestorOf(bar));
+            EXPECT_TRUE(bar->warning()->isVisibleTo(&view));
+            EXPECT_FALSE(bar->status()->text().isEmpty());
+            pane->scroll()->ensureWidgetVisible(bar->button());
+            test::processEvents();
+            EXPECT_TRUE(
+                viewport->rect().contains(QRect(bar->button()->mapTo(viewport, QPoint(0, 0)), bar->button()->size())));
+        } else {
+            EXPECT_FALSE(viewport->isAncestorOf(bar));
+            EXPECT_EQ(bar->geometry().bottom(), pane->height() - 1);
+            EXPECT_GE(viewport->height(), 2 * bar->height());
+        }
+    }
 }
 
 TEST(AppUninstallScreen, UninstallRemovesTheAppWithItsCheckedFilesAndLeavesNothingSelected) {

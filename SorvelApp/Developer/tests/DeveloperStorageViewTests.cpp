@@ -5,6 +5,7 @@
 #include "DeveloperScreenTestKit.h"
 #include "SorvelApp/DesignSystem/SorvelCheckBox.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
+#include "SorvelApp/DesignSystem/SorvelStatusChip.h"
 #include "SorvelApp/DesignSystem/SorvelSymbols.h"
 #include "SorvelApp/DesignSystem/SymbolView.h"
 #include "SorvelApp/DesignSystem/Text.h"
@@ -12,6 +13,7 @@
 #include "SorvelApp/Toolkit/ScrollView.h"
 #include "SorvelApp/Toolkit/Animation.h"
 #include "SorvelApp/Toolkit/Environment.h"
+#include "SorvelApp/Toolkit/HeightCache.h"
 #include "SorvelApp/Toolkit/QtText.h"
 #include "SorvelApp/Toolkit/tests/FixedAppearanceTest.h"
 #include "SorvelApp/tests/AppTestSupport.h"
@@ -399,6 +401,49 @@ TEST(DeveloperStorageView, AKeptRowIsFadedAndEverySymbolIsDrawn) {
     for (const auto& safeguard : DeveloperRules::safeguards) symbols.insert(safeguard.symbol);
     for (const std::string_view symbol : symbols)
         EXPECT_FALSE(SorvelSymbols::render(symbol, 16, Qt::black).isNull()) << symbol;
+}
+
+// In the smallest window the page fits its width at both text sizes: the header's buttons and link keep their whole
+// titles, the summary chips go onto more lines rather than past the edge, and the cards stay inside the page.
+TEST(DeveloperStorageView, ThePageFitsTheSmallestWindowAtEitherTextSize) {
+    for (const double scale : {1.0, 1.3}) {
+        for (const auto tab : {DeveloperRules::Tab::tools, DeveloperRules::Tab::projects}) {
+            SCOPED_TRACE(::testing::Message() << scale << (tab == DeveloperRules::Tab::tools ? " tools" : " projects"));
+            Screen s;
+            s.h.scanTo(fixtureResult(s.h.folder.path()));
+            DeveloperStorageView& view = *s.view;
+            Environment::setTextScale(&view, scale);
+            view.setWindowWidth(1040);
+            view.setTab(tab);
+            // The window's smallest width less the sidebar's.
+            view.resize(1040 - 216, 628);
+            test::processEvents();
+            auto* page = view.findChild<ScrollView*>();
+            ASSERT_NE(page, nullptr);
+            const auto inPage = [&](const QWidget* widget) {
+                return QRect(widget->mapTo(page->viewport(), QPoint(0, 0)), widget->size()).right() <
+                       page->viewport()->width();
+            };
+            for (const QString& title : {qs(DeveloperRules::safeguardsButton), qs(DeveloperRules::scanAgainButton),
+                                         qs(DeveloperRules::codeFoldersLink(view.controller().projectRoots.get()))}) {
+                QAbstractButton* control = button(&view, title);
+                ASSERT_NE(control, nullptr) << title.toStdString();
+                EXPECT_GE(control->width(), control->sizeHint().width()) << title.toStdString();
+                EXPECT_TRUE(inPage(control)) << title.toStdString() << " runs past the page";
+            }
+            std::set<int> lineTops;
+            for (auto* chip : view.findChildren<SorvelStatusChip*>()) {
+                if (!chip->isVisibleTo(&view) || chip->detail() == nullptr) continue;
+                EXPECT_TRUE(inPage(chip)) << chip->detail()->text().toStdString() << " runs past the page";
+                lineTops.insert(chip->mapTo(&view, QPoint(0, 0)).y());
+            }
+            EXPECT_EQ(lineTops.size(), scale > 1 ? 2u : 1u);
+            for (auto* card : view.findChildren<HeightCache*>()) {
+                if (!card->isVisibleTo(&view)) continue;
+                EXPECT_TRUE(inPage(card)) << "a card runs past the page";
+            }
+        }
+    }
 }
 
 TEST(DeveloperStorageScreenshots, StatesAndSheetsInLightAndDark) {

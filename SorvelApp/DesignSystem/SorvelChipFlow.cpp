@@ -1,4 +1,4 @@
-#include "SorvelApp/Settings/SorvelChipFlow.h"
+#include "SorvelApp/DesignSystem/SorvelChipFlow.h"
 
 #include <QtWidgets/QWidget>
 
