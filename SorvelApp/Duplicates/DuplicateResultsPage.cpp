@@ -12,8 +12,11 @@
 #include "SorvelApp/Toolkit/QtText.h"
 #include "platform/SharedFormatters.h"
 
+#include <QtCore/QEvent>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QVBoxLayout>
+
+#include <algorithm>
 
 namespace sorvel {
 
@@ -62,6 +65,23 @@ DuplicateResultsPage::DuplicateResultsPage(DuplicatesScreenController& controlle
     list_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     add(fillWidth(list_));
     static_cast<QBoxLayout*>(layout())->setStretchFactor(list_, 1);
+    list_->viewport()->installEventFilter(this);
+}
+
+void DuplicateResultsPage::setSidePadding(int padding) {
+    sidePadding_ = padding;
+    placeList();
+}
+
+void DuplicateResultsPage::placeList() {
+    // What the list keeps beside its viewport is the scroll bar with the spacing the style gives it.
+    const int gutter = list_->width() > 0 ? std::max(0, list_->width() - list_->viewport()->width()) : 0;
+    setContentsMargins(sidePadding_, 0, std::max(0, sidePadding_ - gutter), 16);
+}
+
+bool DuplicateResultsPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == list_->viewport() && event->type() == QEvent::Resize) placeList();
+    return Box::eventFilter(watched, event);
 }
 
 void DuplicateResultsPage::holdScreenHeader(QWidget* header) {

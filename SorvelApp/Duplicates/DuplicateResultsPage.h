@@ -27,6 +27,9 @@ public:
     void refreshSelection();
     // The screen's header row scrolls with the results while they show.
     void holdScreenHeader(QWidget* header);
+    // The space on either side of the list, the bottom's own. While the list's scroll bar shows it stands in the
+    // trailing one, so the held header's mode switch and the cards keep the place they have on the other pages.
+    void setSidePadding(int padding);
 
     Text* title() const { return title_; }
     Text* subtitle() const { return subtitle_; }
@@ -37,7 +40,12 @@ public:
     DuplicateGroupList* list() const { return list_; }
     Text* emptyText() const { return empty_; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void placeList();
+
     DuplicatesScreenController& controller_;
     Text* title_ = nullptr;
     Text* subtitle_ = nullptr;
@@ -48,6 +56,7 @@ private:
     DuplicateGroupList* list_ = nullptr;
     Text* empty_ = nullptr;
     Box* leading_ = nullptr;
+    int sidePadding_ = 0;
 };
 
 }  // namespace sorvel

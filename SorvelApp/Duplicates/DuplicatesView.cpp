@@ -170,7 +170,7 @@ void DuplicatesView::refreshLayout() {
     const double width = windowWidth();
     const int padding = int(DuplicatesTexts::pagePadding(width));
     for (Box* holder : {startHolder_, progressHolder_}) holder->padding(Edges{0, double(padding), 32, double(padding)});
-    resultsPage_->setContentsMargins(padding, 0, padding, 16);
+    results_->setSidePadding(padding);
     similarPage_->setContentsMargins(padding - 24, 0, padding - 24, 0);
     barRow_->setContentsMargins(padding, 14, padding, 14);
     refresh();

@@ -17,6 +17,7 @@ SettingsRow::SettingsRow(QWidget* tile, QWidget* heading, std::initializer_list<
     column_ = VStack(Qt::AlignLeft, 10, {fillWidth(heading)});
     add(fillWidth(column_));
     trailing_ = new StackingRow(Qt::AlignVCenter, 10);
+    trailing_->preferOneRow();
     for (QWidget* control : trailing)
         if (control != nullptr) trailing_->add(control);
     add(trailing_);
@@ -44,12 +45,12 @@ void SettingsRow::arrange() {
     const int tile = tile_ != nullptr && !tile_->isHidden() ? tile_->sizeHint().width() + spacing : 0;
     const int beside = width() - margins.left() - margins.right() - tile - spacing - controls;
     const bool below = controls > 0 && beside < headingMinimum;
-    // Below the heading the controls stay side by side where the column holds them, else one below the other.
-    const int column = width() - margins.left() - margins.right() - tile;
+    // Below the heading the controls ask for one row and keep room for the widest alone: a least width of the whole
+    // row would hold the page wider than the window once the window narrows or a scroll bar appears.
     int widest = 0;
     for (QWidget* child : trailing_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
         if (!child->isHidden()) widest = std::max(widest, child->sizeHint().width());
-    trailing_->setMinimumWidth(below ? (controls <= column ? controls : widest) : 0);
+    trailing_->setMinimumWidth(below ? widest : 0);
     if (below != below_) {
         below_ = below;
         stackLayout()->removeWidget(trailing_);

@@ -29,6 +29,11 @@ bool StackingRow::isStacked() const {
     return static_cast<const QBoxLayout*>(stackLayout())->direction() == QBoxLayout::TopToBottom;
 }
 
+QSize StackingRow::sizeHint() const {
+    const QSize hint = Box::sizeHint();
+    return prefersOneRow_ ? QSize(std::max(hint.width(), widthInOneRow()), hint.height()) : hint;
+}
+
 void StackingRow::resizeEvent(QResizeEvent* event) {
     Box::resizeEvent(event);
     arrange();

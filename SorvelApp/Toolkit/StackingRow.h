@@ -15,6 +15,10 @@ public:
     // The width the items take side by side: their preferred widths with the spacing between them.
     int widthInOneRow() const;
     bool isStacked() const;
+    // Asks for the width side by side even while stacked, so a parent that gives it no more than it asks for lets
+    // it go back to one row when there is room; its least width is then set by its owner.
+    void preferOneRow() { prefersOneRow_ = true; }
+    QSize sizeHint() const override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -24,6 +28,7 @@ private:
     void arrange();
 
     Qt::Alignment rowAlignment_;
+    bool prefersOneRow_ = false;
 };
 
 }  // namespace sorvel

@@ -25,6 +25,7 @@
 #include <QtGui/QTextLayout>
 #include <QtTest/QTest>
 
+#include <QtWidgets/QScrollBar>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -316,18 +317,25 @@ TEST_F(DuplicatesViewTest, TheCompareButtonKeepsItsTitleWholeAtEveryWidthAndText
     });
 }
 
-// The header under the pointer stays put when the mode changes, though the two lines under the title differ.
+// The switch under the pointer stays put when the mode changes, though the two lines under the title differ and
+// the results, which the header scrolls with, are long enough for a scroll bar.
 TEST_F(DuplicatesViewTest, SwitchingModesLeavesTheSwitchWhereItWas) {
     makeView();
     search();
     atEveryWidthAndTextSize([&] {
+        view->resize(view->width(), 480);
         screen().setSimilarMode(false);
         test::processEvents();
+        ASSERT_EQ(view->shownPage(), view->results());
+        ASSERT_TRUE(view->results()->list()->verticalScrollBar()->isVisibleTo(view.get()));
         const QRect exact(view->modeSwitch()->mapTo(view.get(), QPoint()), view->modeSwitch()->size());
         screen().setSimilarMode(true);
         test::processEvents();
-        EXPECT_EQ(view->modeSwitch()->mapTo(view.get(), QPoint()).y(), exact.y());
-        EXPECT_EQ(view->modeSwitch()->height(), exact.height());
+        // The switch keeps its trailing edge; its width follows the chosen chip's bolder title by a pixel.
+        const QRect similar(view->modeSwitch()->mapTo(view.get(), QPoint()), view->modeSwitch()->size());
+        EXPECT_EQ(similar.right(), exact.right());
+        EXPECT_EQ(similar.y(), exact.y());
+        EXPECT_EQ(similar.height(), exact.height());
     });
 }
 
