@@ -18,7 +18,12 @@ void AdminHelperSetUp::turnOff() {
 }
 
 void AdminHelperSetUp::openApprovalSettings() const {
-    if (helper_) helper_->openApprovalSettings();
+    if (!helper_) return;
+    if (helper_->openApprovalSettings()) {
+        answered(std::nullopt);
+    } else {
+        answered(std::string(SorvelAdminHelper::approvalSettingsNotOpenedText));
+    }
 }
 
 }  // namespace sorvel

@@ -25,7 +25,7 @@ public:
 
     void turnOn();
     void turnOff();
-    // The page where the person allows the helper.
+    // The page where the person allows the helper; where nothing opens it, the answer says so.
     void openApprovalSettings() const;
 
 private:

@@ -114,7 +114,7 @@ ContentView::ContentView(const ExploreServices& services, ExploreControllers con
     Box* protectedRow = VStack(Qt::AlignLeft, 0, {protectedNotice_});
     protectedRow->padding(Edges{0, 17, 10, 17});
     const UnreadableFoldersNotice unreadable =
-        makeUnreadableFoldersNotice(this, [this] { services_.fullDiskAccess.openSettings(); });
+        makeUnreadableFoldersNotice(this, [this] { openAccessSettings(services_.fullDiskAccess, allowAccess_); });
     unreadableNotice_ = unreadable.notice;
     unreadableText_ = unreadable.text;
     allowAccess_ = unreadable.allowAccess;

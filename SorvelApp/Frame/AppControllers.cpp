@@ -100,9 +100,9 @@ std::unique_ptr<SorvelAdminHelper> AppControllers::adminHelper() {
         .loaderVariables = SorvelAdminHelper::loaderVariablesOf(environ),
         .background = qtBackgroundRunner(),
     };
-    // The desktop's start-up programs page when it has one; otherwise the request goes nowhere.
+    // The desktop's start-up programs page when it has one.
     environment.control.openApprovalSettings = [] {
-        openDesktopSettings(DesktopSettingsPage::startupItems(), startDetachedProgram);
+        return openDesktopSettings(DesktopSettingsPage::startupItems(), startDetachedProgram);
     };
     return std::make_unique<SorvelAdminHelper>(std::move(environment), QtMainThreadExecutor::shared());
 }

@@ -410,7 +410,7 @@ void HomeJunkScanView::perform(const HomeButton& button) {
         if (services_.openFullDiskAccess) {
             services_.openFullDiskAccess();
         } else if (services_.fullDiskAccess) {
-            services_.fullDiskAccess->openSettings();
+            openAccessSettings(*services_.fullDiskAccess, this);
         }
         break;
     case HomeCommand::showAppStorage: sheets_.openStorage(); break;

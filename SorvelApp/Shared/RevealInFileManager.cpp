@@ -37,7 +37,8 @@ void revealInFileManager(const FileURL& url, QObject* context) {
         openFolder();
         return;
     }
-    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), context);
+    // A file manager that hangs must not leave the click unanswered for the bus's 25 s default.
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 5000), context);
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
                      [openFolder](QDBusPendingCallWatcher* finished) {
                          if (finished->isError()) openFolder();

@@ -1,4 +1,5 @@
 #include "SorvelApp/Shared/SorvelFullDiskAccess.h"
+#include "SorvelApp/Shared/DesktopOpening.h"
 
 #include "model/FullDiskAccessProbe.h"
 
@@ -55,6 +56,13 @@ void SorvelFullDiskAccess::relaunch() {
         ReopenCommand::make(QCoreApplication::applicationPid(), QCoreApplication::applicationFilePath().toStdString());
     if (!startDetached || !startDetached(command)) return;
     if (terminate) terminate();
+}
+
+void openAccessSettings(SorvelFullDiskAccess& access, QWidget* near) {
+    if (access.openSettings()) return;
+    DesktopOpening::sayNotOpened(near,
+                                 QString::fromUtf8(SorvelFullDiskAccess::notOpenedText.data(),
+                                                   static_cast<qsizetype>(SorvelFullDiskAccess::notOpenedText.size())));
 }
 
 }  // namespace sorvel

@@ -11,6 +11,9 @@
 #include <QtCore/QObject>
 
 #include <functional>
+#include <string_view>
+
+class QWidget;
 
 namespace sorvel {
 
@@ -45,8 +48,14 @@ public:
     std::function<bool(const ReopenCommand&)> startDetached;
     std::function<void()> terminate;
 
+    static constexpr std::string_view notOpenedText =
+        "System Settings could not be opened. Open Privacy & Security \u2192 Full Disk Access yourself.";
+
 private:
     Probe probe_;
 };
+
+// Opens the permission's settings, or says beside `near` that nothing opened them.
+void openAccessSettings(SorvelFullDiskAccess& access, QWidget* near);
 
 }  // namespace sorvel

@@ -30,7 +30,7 @@ SorvelFullDiskAccessNotice::SorvelFullDiskAccessNotice(SorvelFullDiskAccess& acc
     auto* allow = new SorvelButton(QStringLiteral("Allow access"), false);
     connect(allow, &QAbstractButton::clicked, this, [this] {
         telemetry_.trackFeatureAction(SorvelFeature::overview, TelemetryAction::accessSettings);
-        access_.openSettings();
+        openAccessSettings(access_, allow_);
     });
     allow_ = allow;
 

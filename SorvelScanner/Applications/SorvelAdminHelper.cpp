@@ -128,8 +128,8 @@ void SorvelAdminHelper::runRegistration(std::function<std::optional<std::string>
     });
 }
 
-void SorvelAdminHelper::openApprovalSettings() const {
-    if (environment_.control.openApprovalSettings) environment_.control.openApprovalSettings();
+bool SorvelAdminHelper::openApprovalSettings() const {
+    return environment_.control.openApprovalSettings && environment_.control.openApprovalSettings();
 }
 
 void SorvelAdminHelper::enable(Reply reply) {
@@ -145,7 +145,7 @@ void SorvelAdminHelper::enable(Reply reply) {
         changing_ = false;
         std::optional<std::string> text;
         if (status->kind == Status::Kind::awaitingApproval) {
-            openApprovalSettings();
+            if (!openApprovalSettings()) text = std::string(approvalSettingsNotOpenedText);
         } else if (status->kind != Status::Kind::on) {
             text = adminHelperSetUpFailureText(failure);
         }

@@ -33,6 +33,8 @@ public:
     static constexpr std::string_view unsignedText = "This copy of Sorvel isn't signed for the administrator helper.";
     static constexpr std::string_view busyText = "Another operation is still processing files.";
     static constexpr std::string_view setUpLabel = "Setting up the administrator helper…";
+    static constexpr std::string_view approvalSettingsNotOpenedText =
+        "System Settings could not be opened. Open it from the Apple menu and search for Login Items.";
     static constexpr std::string_view turnOffLabel = "Turning off the administrator helper…";
 
     struct Status {
@@ -54,8 +56,8 @@ public:
         std::function<ServiceState()> state;
         std::function<std::optional<std::string>()> registerService;
         std::function<std::optional<std::string>()> unregisterService;
-        // The page where the user allows the helper; main thread.
-        std::function<void()> openApprovalSettings;
+        // The page where the user allows the helper; main thread. False when nothing opened it.
+        std::function<bool()> openApprovalSettings;
     };
 
     // The application's one-operation lock, as the frame shares it.
@@ -115,8 +117,9 @@ public:
     void enable(Reply reply);
     // Turns it off whatever the status says; `reply` gets the system's description of a failure, or nothing.
     void disable(Reply reply);
-    // The page where the user allows the helper (the Login Items page's counterpart); main thread.
-    void openApprovalSettings() const;
+    // The page where the user allows the helper (the Login Items page's counterpart); main thread. False when
+    // nothing opened it: the caller then shows `approvalSettingsNotOpenedText`.
+    bool openApprovalSettings() const;
     // A registration or unregistration is under way.
     bool changingRegistration() const { return changing_; }
 

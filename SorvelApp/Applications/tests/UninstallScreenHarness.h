@@ -66,7 +66,10 @@ public:
         telemetry.analytics.events.clear();
         SorvelAdminHelper::ServiceControl control;
         control.state = [this] { return helperState; };
-        control.openApprovalSettings = [this] { ++approvalPagesOpened; };
+        control.openApprovalSettings = [this] {
+            ++approvalPagesOpened;
+            return true;
+        };
         helper = std::make_unique<SorvelAdminHelper>(
             SorvelAdminHelper::Environment{"/usr/bin/SorvelApp",
                                            "/usr/bin/SorvelApp",

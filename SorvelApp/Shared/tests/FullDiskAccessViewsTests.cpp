@@ -11,6 +11,7 @@
 #include "SorvelApp/Shared/SorvelFullDiskAccessStatusLabel.h"
 #include "SorvelApp/Telemetry/Logic/tests/TelemetryTestSupport.h"
 #include "SorvelApp/Toolkit/Accessibility.h"
+#include "SorvelApp/Toolkit/Popover.h"
 #include "SorvelApp/Toolkit/Environment.h"
 #include "SorvelApp/DesignSystem/Text.h"
 #include "SorvelApp/tests/AppTestSupport.h"
@@ -113,13 +114,28 @@ TEST_F(FullDiskAccessViews, NoticeRowAndAccessibility) {
     EXPECT_GE(notice->message()->height(), notice->message()->heightForWidth(notice->message()->width()));
 }
 
-TEST_F(FullDiskAccessViews, AllowAccessRecordsTheActionThenOpensSettings) {
+TEST_F(FullDiskAccessViews, AllowAccessRecordsTheActionThenOpensSettingsOrSaysTheyDidNotOpen) {
     SorvelFullDiskAccessNotice* notice = makeNotice();
     harness.analytics.events.clear();
     QTest::mouseClick(notice->allowButton(), Qt::LeftButton);
     EXPECT_EQ(featureActions(), std::vector<std::string>{"overview/access_settings"});
     EXPECT_EQ(store.settingsRequests, 1);
     EXPECT_TRUE(notice->isVisibleTo(&host));  // the permission is not re-probed by the click
+
+    // This desktop has no settings page for it, so the click must not go unanswered.
+    const auto notes = host.findChildren<Popover*>();
+    ASSERT_EQ(notes.size(), 1u);
+    const auto* message = notes.front()->findChild<Text*>();
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->text().toStdString(), SorvelFullDiskAccess::notOpenedText);
+    delete notes.front();
+
+    store.access.openPrivacySettings = [this] {
+        ++store.settingsRequests;
+        return true;
+    };
+    QTest::mouseClick(notice->allowButton(), Qt::LeftButton);
+    EXPECT_TRUE(host.findChildren<Popover*>().empty());  // no note when they opened
 }
 
 TEST_F(FullDiskAccessViews, DismissStoresTheDefaultAndHidesForGood) {

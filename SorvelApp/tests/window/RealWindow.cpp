@@ -122,6 +122,12 @@ RealDisplay& RealDisplay::shared() {
 RealDisplay::RealDisplay() {
     for (const char* tool : {"Xvfb", "openbox", "xdotool", "import", "xprop"})
         if (!onPath(tool)) {
+            // CI asks for the real windows: there a missing tool is a broken set-up, not a reason to pass unseen.
+            if (std::getenv("SORVEL_REQUIRE_REAL_WINDOW") != nullptr) {
+                std::fprintf(stderr, "%s is not installed, and SORVEL_REQUIRE_REAL_WINDOW asks for real windows\n",
+                             tool);
+                std::exit(1);
+            }
             reason_ = std::string(tool) + " is not installed (scripts/setup installs it); real-window tests skipped";
             return;
         }

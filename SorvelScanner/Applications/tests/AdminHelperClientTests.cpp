@@ -212,6 +212,7 @@ struct ServiceWorld {
     std::optional<std::string> changeFailure;
     std::atomic<int> changes = 0;
     int approvalPagesOpened = 0;
+    bool approvalPageOpens = true;
     bool lockBusy = false;
     std::vector<std::string> lockCalls;
     std::string executable = "/usr/bin/SorvelApp";
@@ -230,7 +231,10 @@ struct ServiceWorld {
         };
         control.registerService = change;
         control.unregisterService = change;
-        control.openApprovalSettings = [this] { ++approvalPagesOpened; };
+        control.openApprovalSettings = [this] {
+            ++approvalPagesOpened;
+            return approvalPageOpens;
+        };
         auto helper = std::make_unique<SorvelAdminHelper>(
             SorvelAdminHelper::Environment{executable,
                                            "/usr/bin/SorvelApp",
@@ -396,6 +400,15 @@ TEST(SorvelAdminHelperTest, SettingUpHoldsTheLockAndReportsOnlyWhatTheUserMustRe
         world.changeFailure = "Authorization required.";
         auto helper = world.make();
         EXPECT_EQ(world.await([&](auto reply) { helper->enable(reply); }), std::nullopt);
+        EXPECT_EQ(world.approvalPagesOpened, 1);
+    }
+    {  // The same where nothing opens the approval page: the text says so.
+        ServiceWorld world;
+        world.stateAfterChange = State::requiresApproval;
+        world.approvalPageOpens = false;
+        auto helper = world.make();
+        EXPECT_EQ(world.await([&](auto reply) { helper->enable(reply); }),
+                  std::string(SorvelAdminHelper::approvalSettingsNotOpenedText));
         EXPECT_EQ(world.approvalPagesOpened, 1);
     }
     {  // Registration failed and the service stays off.

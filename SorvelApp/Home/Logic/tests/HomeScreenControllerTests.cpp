@@ -543,15 +543,25 @@ TEST(HomeScreenController, TheHelpersAnswerIsShownOnTheScreenWhileTheScreenLives
     admin_helper_testing::runAnswers(helperThread);
 }
 
-TEST(HomeScreenController, OpenSystemSettingsGoesToTheHelpersApprovalPage) {
+TEST(HomeScreenController, OpenSystemSettingsGoesToTheHelpersApprovalPageOrSaysItDidNotOpen) {
     QueuedExecutor helperThread;
     auto environment = admin_helper_testing::refusingEnvironment();
     int opened = 0;
-    environment.control.openApprovalSettings = [&] { ++opened; };
+    bool opens = true;
+    environment.control.openApprovalSettings = [&] {
+        ++opened;
+        return opens;
+    };
     SorvelAdminHelper helper(std::move(environment), helperThread);
     ScreenHarness h(&helper);
     EXPECT_TRUE(h.screen.perform(HomeButton{"", HomeCommand::openApprovalSettings}));
     EXPECT_EQ(opened, 1);
+    EXPECT_EQ(h.state().adminHelperMessage, std::nullopt);
+
+    opens = false;
+    EXPECT_TRUE(h.screen.perform(HomeButton{"", HomeCommand::openApprovalSettings}));
+    EXPECT_EQ(opened, 2);
+    EXPECT_EQ(h.state().adminHelperMessage, std::string(SorvelAdminHelper::approvalSettingsNotOpenedText));
 }
 
 }  // namespace screen_controller_tests
