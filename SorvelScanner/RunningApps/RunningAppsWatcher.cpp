@@ -20,15 +20,16 @@ RunningBundles runningBundles(const std::vector<RunningApplication>& apps) {
 
 }  // namespace
 
-RunningAppsWatcher::RunningAppsWatcher(Lister list, std::function<void()> changed, std::chrono::milliseconds interval)
+RunningAppsWatcher::RunningAppsWatcher(Lister list, Changed changed, std::chrono::milliseconds interval)
     : thread_([this, list = std::move(list), changed = std::move(changed), interval](std::stop_token stop) {
           std::optional<RunningBundles> last;
           while (!stop.stop_requested()) {
               try {
-                  RunningBundles now = runningBundles(list());
+                  std::vector<RunningApplication> apps = list();
+                  RunningBundles now = runningBundles(apps);
                   // The first reading is told too: a list read before it would otherwise miss an app that
                   // started in between until the next change.
-                  if (!last || now != *last) changed();
+                  if (!last || now != *last) changed(std::move(apps));
                   last = std::move(now);
               } catch (const RunningApplicationsUnreadable&) {
                   // A list read in part is no change: the next poll reads it again.

@@ -16,12 +16,12 @@ namespace sorvel {
 class RunningAppsWatcher {
 public:
     using Lister = std::function<std::vector<RunningApplication>()>;
+    using Changed = std::function<void(std::vector<RunningApplication> running)>;
 
-    // Lists with `list` at once and then every `interval`, on the watcher's thread, and calls `changed` there
-    // after its first list and whenever the set of running bundles (path and identifier) differs from the list
-    // before; an app that starts a second process of a bundle already running changes nothing.
-    RunningAppsWatcher(Lister list, std::function<void()> changed,
-                       std::chrono::milliseconds interval = std::chrono::seconds(2));
+    // Lists with `list` at once and then every `interval`, on the watcher's thread, and calls `changed` there with
+    // the list after its first list and whenever the set of running bundles (path and identifier) differs from the
+    // list before; an app that starts a second process of a bundle already running changes nothing.
+    RunningAppsWatcher(Lister list, Changed changed, std::chrono::milliseconds interval = std::chrono::seconds(2));
     // Stops the thread and waits for it; `changed` is not called any more once this returns.
     ~RunningAppsWatcher();
     RunningAppsWatcher(const RunningAppsWatcher&) = delete;

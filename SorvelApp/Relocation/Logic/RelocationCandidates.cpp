@@ -46,7 +46,12 @@ RelocationCandidates::RelocationCandidates(const RelocationServices& services, R
     if (environment_.runningAppsInterval.count() > 0)
         runningApps_ = std::make_unique<RunningAppsWatcher>(
             environment_.runningApplications,
-            [post = lifetime_.poster(executor_), this] { post([this] { refreshRunningApps(); }); },
+            [post = lifetime_.poster(executor_), this](std::vector<RunningApplication> running) {
+                post([this, running = std::move(running)]() mutable {
+                    watchedRunning_ = std::move(running);
+                    refreshRunningApps();
+                });
+            },
             environment_.runningAppsInterval);
 }
 
@@ -297,12 +302,18 @@ void RelocationCandidates::welcomeBack(const RelocationJournal& ended) {
 }
 
 void RelocationCandidates::refreshRunningApps() {
-    std::vector<RunningApplication> running;
+    // While the watcher follows the apps, the marks show its last reading only: a reading of our own could see an
+    // app start that the watcher never saw, and when it quit before the watcher's next look, nothing would
+    // ever clear its mark.
+    if (watchedRunning_) return markRunning(*watchedRunning_);
     try {
-        running = environment_.runningApplications();
+        markRunning(environment_.runningApplications());
     } catch (const RunningApplicationsUnreadable&) {
-        return;  // the marks stay as they were until a listing reads whole; the writer check reads its own
+        // the marks stay as they were until a listing reads whole; the writer check reads its own
     }
+}
+
+void RelocationCandidates::markRunning(const std::vector<RunningApplication>& running) {
     std::set<std::string> paths;
     std::set<std::string> identifiers;
     for (const auto& app : running) {

@@ -88,6 +88,7 @@ private:
     // that fails counts as 0 bytes, so the chain always moves on.
     void measureSizes(bool appsList);
     void foldersMeasured();
+    void markRunning(const std::vector<RunningApplication>& running);
     std::vector<std::string> addedFolders() const;
     RelocationItem itemFor(const FileURL& url, const FilePolicy& policy) const;
 
@@ -102,6 +103,7 @@ private:
     Subscription recordsChanged_;
     Lifetime lifetime_;
     std::unique_ptr<RunningAppsWatcher> runningApps_;
+    std::optional<std::vector<RunningApplication>> watchedRunning_;  // the watcher's last reading, once it has one
     WorkerThreads workers_;
 };
 
