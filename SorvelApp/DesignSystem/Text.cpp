@@ -115,6 +115,8 @@ void Text::refresh() {
         policy = QSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         policy.setHeightForWidth(true);
     }
+    // A text kept hidden to hold its room keeps holding it.
+    policy.setRetainSizeWhenHidden(sizePolicy().retainSizeWhenHidden());
     if (sizePolicy() != policy) setSizePolicy(policy);
 
     QString shown = style_.wraps ? wrappingText() : text_;

@@ -99,6 +99,15 @@ QWidget* backgroundProcesses(const std::string& title, bool open, const HomeActi
     return section;
 }
 
+// The place of a part that is not shown, kept at its size.
+QWidget* emptyRoom(QWidget* part) {
+    QSizePolicy policy = part->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    part->setSizePolicy(policy);
+    part->hide();
+    return part;
+}
+
 }  // namespace
 
 HomeResultsPage::Key HomeResultsPage::keyOf(const HomePresenter& presenter, double width, double textScale) {
@@ -115,6 +124,8 @@ HomeResultsPage::Key HomeResultsPage::keyOf(const HomePresenter& presenter, doub
         .backgroundOpen = facts.screen->showingBackgroundProcesses,
         .leftoversNote = cardsText.leftoversNote(),
         .macWideNote = cardsText.macWideNote(),
+        .leftoversNoteRoom = cardsText.leftoversNoteRoom(),
+        .macWideNoteRoom = cardsText.macWideNoteRoom(),
         .actionBar = HomeHeroText(presenter).actionBar(),
         .needsRescan = facts.needsRescan,
         .limitedCoverage = cardsText.limitedCoverageLine(),
@@ -183,8 +194,13 @@ HomeResultsPage::HomeResultsPage(const Key& key, const HomeActions& actions, Mas
     if (key.background) add(fillWidth(backgroundProcesses(*key.background, key.backgroundOpen, actions)));
     add(HomeControls::text("Permanently deletes selected files. Cannot be undone. Nothing goes to the Trash.", 11,
                            true));
-    for (const auto* note : {&key.leftoversNote, &key.macWideNote}) {
-        if (*note) add(fillWidth(HomeControls::text(**note, 11, true)));
+    for (const auto& [note, room] :
+         {std::pair(&key.leftoversNote, &key.leftoversNoteRoom), std::pair(&key.macWideNote, &key.macWideNoteRoom)}) {
+        if (*note) {
+            add(fillWidth(HomeControls::text(**note, 11, true)));
+        } else if (*room) {
+            add(emptyRoom(fillWidth(HomeControls::text(**room, 11, true))));
+        }
     }
     add(HomeControls::actionBar(key.actionBar, actions));
     if (key.needsRescan) {

@@ -34,6 +34,8 @@ public:
         std::optional<std::string> background = {};
         bool backgroundOpen = false;
         std::optional<std::string> leftoversNote = {}, macWideNote = {};
+        // Kept as empty room where a note is not shown but a card's tick would show it.
+        std::optional<std::string> leftoversNoteRoom = {}, macWideNoteRoom = {};
         std::vector<HomeButton> actionBar = {};
         bool needsRescan = false;
         std::string limitedCoverage = {};

@@ -1,6 +1,6 @@
 // A Home cleanup started with its extras: a selected leftover of a removed app and a selected Mac-wide item reach
 // the cleanup engine with their sizes, next to the Home screen's own selection, and the engine deletes the leftover
-// from a real home. Ticking the leftovers card adds its note above the cards without moving the card.
+// from a real home. Ticking the leftovers or Mac-wide card adds its note above the cards without moving anything.
 #include "SorvelApp/DesignSystem/SorvelCheckBox.h"
 #include "SorvelApp/Home/HomeJunkScanView.h"
 #include "SorvelApp/Home/Logic/Common/HomeCardsText.h"
@@ -26,8 +26,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-
 #include <filesystem>
+#include <string>
+#include <tuple>
+#include <utility>
 
 namespace sorvel {
 namespace {
@@ -210,74 +212,90 @@ TEST(HomeCleanupExtras, ALocationInsideASelectedLeftoverCountsOnceInTheTotalShow
     EXPECT_FALSE(std::filesystem::exists(h.leftover));
 }
 
-// The leftovers card's check box on the page shown now (a tick draws the page anew).
-SorvelCheckBoxToggle* leftoversBox(const QWidget* content) {
+// A card's check box on the page shown now (a tick draws the page anew), with the card.
+std::pair<HomeCategoryCardView*, SorvelCheckBoxToggle*> cardBox(const QWidget* content, const char* title) {
     for (auto* page : content->findChildren<HomeResultsPage*>()) {
         if (!page->isVisible()) continue;
         for (auto* card : page->cards())
-            if (home_testing::findText(card, "Leftovers from removed apps")) return card->checkBox();
+            if (home_testing::findText(card, title)) return {card, card->checkBox()};
     }
-    return nullptr;
+    return {nullptr, nullptr};
 }
 
-TEST(HomeCleanupExtras, TickingTheLeftoversCardAddsItsNoteWithoutMovingTheCard) {
+// Its note shows above the action bar; nothing on the page moves, wherever it is scrolled and whether it can scroll,
+// ticking or unticking, as the click stays under the pointer.
+TEST(HomeCleanupExtras, TickingTheLeftoversOrMacWideCardAddsItsNoteWithoutMovingAnything) {
     ExtrasHarness h;
     std::vector<JunkCandidate> found;
     for (int index = 0; index < 8; ++index)
         found.push_back(home_testing::candidate("/home/ann/Library/Caches/app" + std::to_string(index), 1'000'000));
     h.scanTo(found);
     h.leftovers->scan({});
+    h.systemJunk->refresh();
     ASSERT_TRUE(test::waitUntil([&] {
         h.executor.runPending();
-        return h.leftovers->checked.get() && !h.leftovers->measuring.get();
+        return h.leftovers->checked.get() && !h.leftovers->measuring.get() && h.systemJunk->checked.get() &&
+               !h.systemJunk->busy.get();
     }));
     test::processEvents();
     auto* scroll = h.view->findChild<ScrollView*>();
+    QScrollBar* bar = scroll->verticalScrollBar();
     enum class Place { pageAtTop, cardJustInView, cardNearTop };
+    struct Card {
+        const char* title;
+        const char* note;
+    };
     struct Case {
         const char* name;
         Place place;
         int viewHeight;
     };
-    // A page at its very top keeps its heading whole: there the note moves the card down by what the space above the
-    // heading cannot take.
-    for (const auto& [name, place, viewHeight] : {Case{"the page at its top", Place::pageAtTop, 1600},
-                                                  Case{"the card just in view", Place::cardJustInView, 480},
-                                                  Case{"the card near the view's top", Place::cardNearTop, 480}}) {
-        SCOPED_TRACE(name);
-        h.view->resize(1100, viewHeight);
-        h.leftovers->selected.set({});
-        test::processEvents();
-        SorvelCheckBoxToggle* box = leftoversBox(h.view->content());
-        ASSERT_NE(box, nullptr);
-        QScrollBar* bar = scroll->verticalScrollBar();
-        bar->setValue(0);
-        if (place != Place::pageAtTop) scroll->ensureWidgetVisible(box, 0, 40);
-        if (place == Place::cardNearTop)
-            bar->setValue(bar->value() + box->mapTo(scroll->viewport(), QPoint()).y() - 20);
-        test::processEvents();
-        ASSERT_EQ(bar->value() == 0, place == Place::pageAtTop);
-        const QPoint before = box->mapTo(h.view.get(), QPoint());
-        ASSERT_LT(before.y() + box->height(), h.view->height()) << "the check box is in view: " << before.y() << " in "
-                                                                << h.view->height() << ", scrolled " << bar->value();
+    for (const auto& [title, note] : {Card{"Leftovers from removed apps", "of leftovers (1 location)"},
+                                      Card{"Mac-wide caches & leftovers", "of Mac-wide caches, logs and leftovers"}}) {
+        for (const auto& [name, place, viewHeight] : {Case{"a tall view, the page at its top", Place::pageAtTop, 1600},
+                                                      Case{"a short view, the page at its top", Place::pageAtTop, 700},
+                                                      Case{"the card just in view", Place::cardJustInView, 480},
+                                                      Case{"the card near the view's top", Place::cardNearTop, 480}}) {
+            SCOPED_TRACE(std::string(title) + ", " + name);
+            h.view->resize(1100, viewHeight);
+            h.leftovers->selected.set({});
+            h.systemJunk->selected.set({});
+            test::processEvents();
+            auto [card, box] = cardBox(h.view->content(), title);
+            ASSERT_NE(box, nullptr);
+            bar->setValue(0);
+            if (place != Place::pageAtTop) scroll->ensureWidgetVisible(box, 0, 40);
+            if (place == Place::cardNearTop)
+                bar->setValue(bar->value() + box->mapTo(scroll->viewport(), QPoint()).y() - 20);
+            test::processEvents();
+            ASSERT_EQ(bar->value() == 0, place == Place::pageAtTop);
+            const QPoint boxAt = box->mapTo(h.view.get(), QPoint());
+            const QRect cardAt(card->mapTo(h.view.get(), QPoint()), card->size());
+            ASSERT_LT(boxAt.y() + box->height(), h.view->height())
+                << "the check box is in view: " << boxAt.y() << " in " << h.view->height() << ", scrolled "
+                << bar->value();
 
-        QTest::mouseClick(box, Qt::LeftButton);
-        test::processEvents();
-        EXPECT_EQ(h.leftovers->selected.get(), std::set<std::string>{h.leftover});
-        EXPECT_TRUE(std::ranges::any_of(h.view->content()->findChildren<Text*>(), [](const Text* text) {
-            return text->isVisible() && text->text().startsWith(QStringLiteral("Includes ")) &&
-                   text->text().contains(QStringLiteral("of leftovers (1 location)"));
-        })) << "the note above the action bar";
-        SorvelCheckBoxToggle* after = leftoversBox(h.view->content());
-        ASSERT_NE(after, nullptr);
-        if (place == Place::pageAtTop) {
-            const auto* page = after->parentWidget();
-            while (page && !qobject_cast<const HomeResultsPage*>(page)) page = page->parentWidget();
-            ASSERT_NE(page, nullptr);
-            EXPECT_GE(page->mapTo(scroll->viewport(), QPoint()).y(), 0) << "the heading shows whole";
-            EXPECT_GE(after->mapTo(h.view.get(), QPoint()).y(), before.y());
-        } else {
-            EXPECT_EQ(after->mapTo(h.view.get(), QPoint()), before);
+            for (const bool ticks : {true, false}) {
+                SCOPED_TRACE(ticks ? "ticked" : "unticked");
+                QTest::mouseClick(box, Qt::LeftButton);
+                test::processEvents();
+                EXPECT_EQ(h.leftovers->selected.get().size() + h.systemJunk->selected.get().size(), ticks ? 1u : 0u);
+                EXPECT_EQ(std::ranges::any_of(h.view->content()->findChildren<Text*>(),
+                                              [note](const Text* text) {
+                                                  return text->isVisible() &&
+                                                         text->text().startsWith(QStringLiteral("Includes ")) &&
+                                                         text->text().contains(QString::fromUtf8(note));
+                                              }),
+                          ticks)
+                    << "the note above the action bar";
+                std::tie(card, box) = cardBox(h.view->content(), title);
+                ASSERT_NE(box, nullptr);
+                EXPECT_EQ(box->mapTo(h.view.get(), QPoint()), boxAt);
+                EXPECT_EQ(QRect(card->mapTo(h.view.get(), QPoint()), card->size()), cardAt);
+                if (place == Place::pageAtTop) {
+                    EXPECT_EQ(bar->value(), 0) << "the heading shows whole";
+                }
+            }
         }
     }
 }

@@ -73,6 +73,19 @@ void setToolFooter(HomeCategoryCard& card, const std::optional<HomeToolSummary>&
                              std::move(section)};
 }
 
+std::string leftoversNoteText(std::int64_t bytes, std::int64_t count, std::int64_t apps) {
+    return "Includes " + homeBytes(bytes) + " of leftovers (" + groupedNumber(count) +
+           (count == 1 ? " location" : " locations") + ") from " + groupedNumber(apps) + " removed " +
+           (apps == 1 ? "app" : "apps") + ". If an app you still use relies on them, it may lose its settings.";
+}
+
+std::string macWideNoteText(std::int64_t bytes, std::int64_t count) {
+    return "Includes " + homeBytes(bytes) + " of Mac-wide caches, logs and leftovers (" + groupedNumber(count) +
+           (count == 1 ? " item" : " items") +
+           ") in /Library, deleted by Sorvel's administrator helper. Apple's own caches, logs and settings are never "
+           "included.";
+}
+
 }  // namespace
 
 std::int64_t HomeCardsText::selectedBytes() const {
@@ -98,19 +111,33 @@ std::optional<std::string> HomeCardsText::leftoversNote() const {
     const auto& items = facts_.leftovers->items;
     std::set<std::string> apps;
     for (const auto& item : items) apps.insert(item.bundleID);
-    const auto count = items.size();
-    return "Includes " + homeBytes(facts_.leftovers->itemsBytes) + " of leftovers (" + groupedNumber(count) +
-           (count == 1 ? " location" : " locations") + ") from " + groupedNumber(apps.size()) + " removed " +
-           (apps.size() == 1 ? "app" : "apps") + ". If an app you still use relies on them, it may lose its settings.";
+    return leftoversNoteText(facts_.leftovers->itemsBytes, static_cast<std::int64_t>(items.size()),
+                             static_cast<std::int64_t>(apps.size()));
 }
 
 std::optional<std::string> HomeCardsText::macWideNote() const {
     if (!facts_.macWide || facts_.macWide->cleanupItems.empty()) return std::nullopt;
-    const auto count = facts_.macWide->cleanupItems.size();
-    return "Includes " + homeBytes(facts_.macWide->cleanupBytes) + " of Mac-wide caches, logs and leftovers (" +
-           groupedNumber(count) + (count == 1 ? " item" : " items") +
-           ") in /Library, deleted by Sorvel's administrator helper. Apple's own caches, logs and settings are never "
-           "included.";
+    return macWideNoteText(facts_.macWide->cleanupBytes,
+                           static_cast<std::int64_t>(facts_.macWide->cleanupItems.size()));
+}
+
+std::optional<std::string> HomeCardsText::leftoversNoteRoom() const {
+    if (!facts_.leftovers || !facts_.leftovers->items.empty()) return std::nullopt;
+    const HomeLeftoverFacts& facts = *facts_.leftovers;
+    // Where the card shows its check box.
+    if (!facts.checked || facts.loading || facts.measuring || facts.appCount == 0 || facts.readyPaths.empty())
+        return std::nullopt;
+    return leftoversNoteText(facts.readyBytes, static_cast<std::int64_t>(facts.readyPaths.size()), facts.readyAppCount);
+}
+
+std::optional<std::string> HomeCardsText::macWideNoteRoom() const {
+    if (!facts_.macWide || !facts_.macWide->cleanupItems.empty()) return std::nullopt;
+    const HomeMacWideFacts& facts = *facts_.macWide;
+    // Where the card shows its check box.
+    if (facts.status.kind != SorvelAdminHelper::Status::Kind::on || !facts.checked || facts.busy ||
+        facts.readyPaths.empty())
+        return std::nullopt;
+    return macWideNoteText(facts.readyBytes, static_cast<std::int64_t>(facts.readyPaths.size()));
 }
 
 std::string HomeCardsText::limitedCoverageLine() const {

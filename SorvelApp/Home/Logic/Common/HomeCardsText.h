@@ -22,6 +22,10 @@ public:
     // What the selected leftovers and Mac-wide items add, when there are any.
     std::optional<std::string> leftoversNote() const;
     std::optional<std::string> macWideNote() const;
+    // While a card's "Select all" could add its note, the note as that tick would make it: the page keeps its room,
+    // so the tick moves nothing below it.
+    std::optional<std::string> leftoversNoteRoom() const;
+    std::optional<std::string> macWideNoteRoom() const;
     std::string limitedCoverageLine() const;
     // The paths of the ready locations a card of that group selects.
     std::set<std::string> readyPaths(HomeCardGroup group) const;

@@ -23,13 +23,19 @@ HomeLeftoverFacts HomeLeftoverFacts::of(const AppLeftoversController& leftovers,
     if (!facts.checked) return facts;
     facts.visible = std::move(visible);
     facts.coveredCount = static_cast<std::int64_t>(leftovers.items.get().size() - facts.visible.size());
-    std::set<std::string> apps;
+    std::set<std::string> apps, readyApps;
+    std::vector<AppLeftover> ready;
     for (const auto& leftover : facts.visible) {
         apps.insert(leftover.bundleID);
-        if (leftovers.isReady(leftover)) facts.readyPaths.insert(leftover.url.path);
+        if (!leftovers.isReady(leftover)) continue;
+        facts.readyPaths.insert(leftover.url.path);
+        readyApps.insert(leftover.bundleID);
+        ready.push_back(leftover);
     }
     facts.appCount = static_cast<std::int64_t>(apps.size());
+    facts.readyAppCount = static_cast<std::int64_t>(readyApps.size());
     facts.visibleBytes = leftovers.totalBytes(facts.visible);
+    facts.readyBytes = leftovers.totalBytes(ready);
     if (!facts.loading && !facts.measuring && !leftovers.selected.get().empty()) {
         for (const auto& leftover : leftovers.selectedItems())
             if (facts.readyPaths.count(leftover.url.path) != 0) facts.items.push_back(leftover);
@@ -48,8 +54,13 @@ HomeMacWideFacts HomeMacWideFacts::of(const SystemJunkController& junk, bool ena
     facts.message = std::move(message);
     if (facts.checked) facts.items = junk.items.get();
     facts.itemsBytes = junk.totalBytes(facts.items);
-    for (const auto& item : facts.items)
-        if (junk.canSelect(item)) facts.readyPaths.insert(item.id());
+    std::vector<SystemJunkItem> ready;
+    for (const auto& item : facts.items) {
+        if (!junk.canSelect(item)) continue;
+        facts.readyPaths.insert(item.id());
+        ready.push_back(item);
+    }
+    facts.readyBytes = junk.totalBytes(ready);
     if (facts.status.kind == SorvelAdminHelper::Status::Kind::on && !facts.busy)
         facts.cleanupItems = junk.selectedItems();
     facts.cleanupBytes = junk.totalBytes(facts.cleanupItems);

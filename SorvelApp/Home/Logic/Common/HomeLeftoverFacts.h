@@ -30,6 +30,9 @@ struct HomeLeftoverFacts {
     std::vector<AppLeftover> items = {};  // selected ready leftovers a cleanup takes
     std::int64_t visibleBytes = 0;
     std::int64_t itemsBytes = 0;
+    // The ready leftovers' bytes and removed apps: what "Select all" would take.
+    std::int64_t readyBytes = 0;
+    std::int64_t readyAppCount = 0;
 
     // `visible`: the leftovers no found location covers (outside()), which the screen keeps per result.
     static HomeLeftoverFacts of(const AppLeftoversController& leftovers, std::vector<AppLeftover> visible);
@@ -47,6 +50,7 @@ struct HomeMacWideFacts {
     std::set<std::string> readyPaths = {};
     std::vector<SystemJunkItem> cleanupItems = {};  // selected items a cleanup takes: none unless the helper is on
     std::int64_t cleanupBytes = 0;
+    std::int64_t readyBytes = 0;  // what "Select all" would take
     SorvelAdminHelper::Status status = {};
     std::optional<std::string> message = {};  // the failure text of the last set-up
 
