@@ -279,6 +279,28 @@ TEST(HomeScreenController, ACleanupClickedAsHomeGoesDeletesExactlyWhatWasChosen)
     caches.expectOnlyTheChosenDeleted(*h.cleanup->lastOutcome.get());
 }
 
+// Cancelled while its apps quit, a cleanup never reaches the engine: what it borrowed from the result is let go, and
+// nothing is copied or deleted.
+TEST(HomeScreenController, ACleanupCancelledWhileItsAppsQuitLetsGoOfWhatItBorrowed) {
+    ScreenHarness h;
+    h.running = {runningApp(10, "Alpha", "com.a")};
+    h.show({waitingFor(candidate(cacheA, 100), {"com.a"}), candidate(cacheB, 200)});
+    h.screen.select({cacheA}, true);
+    h.screen.perform(HomeButton{"", HomeCommand::clean});
+    ASSERT_TRUE(h.quit->preparingCleanup.get());
+    ASSERT_TRUE(h.run->state->quitPrompt && h.run->state->quitPrompt->lentReady);
+    const std::weak_ptr<HomeLentLocations> loan = h.run->state->quitPrompt->lentReady;
+
+    h.screen.cancel();
+    EXPECT_FALSE(h.quit->preparingCleanup.get());
+    EXPECT_TRUE(loan.expired());
+    h.clock.advance(HomeQuitController::quitCheckInterval);
+    h.executor.runPending();
+    EXPECT_FALSE(h.cleanup->busy.get());
+    EXPECT_FALSE(h.cleanup->lastOutcome->has_value());
+    EXPECT_EQ((*h.controller->result)->candidates.size(), 2u);
+}
+
 TEST(HomeScreenController, TellsWhetherTheReviewListShowsOnlyWhenThatChangesAndCarriesTheToolSummaries) {
     ScreenHarness h;
     int told = 0;
