@@ -5,27 +5,24 @@
 
 #include <QtCore/QPointer>
 
-#include <map>
 #include <memory>
 
 namespace sorvel::DialogSheet {
 
 namespace {
 
-// Parent window → its dialog sheet, from just before the sheet begins until it has ended.
-std::map<const QWidget*, QPointer<SheetWindow>>& activeSheets() {
-    static std::map<const QWidget*, QPointer<SheetWindow>> sheets;
-    return sheets;
-}
+// A window's dialog sheet, from just before the sheet begins until it has ended, kept on the window itself: a window
+// destroyed with its sheet up takes the sheet along unended, and a window later made at its address starts free.
+constexpr const char* dialogSheetKey = "_sorvel_dialogSheet";
 
 void endSheet(const QPointer<SheetWindow>& sheet, const QPointer<QWidget>& parent, int returnCode) {
     if (!sheet || !parent) return;
     Sheets::end(sheet, returnCode);
 }
 
-void sheetDidEnd(const QWidget* parentIdentity, int returnCode,
+void sheetDidEnd(const QPointer<QWidget>& parent, int returnCode,
                  const std::function<void(SorvelDialog::Answer)>& answered) {
-    activeSheets().erase(parentIdentity);
+    if (parent) parent->setProperty(dialogSheetKey, QVariant());
     if (!answered) return;
     if (returnCode == 1) {
         answered(SorvelDialog::Answer::confirm);
@@ -38,12 +35,12 @@ void sheetDidEnd(const QWidget* parentIdentity, int returnCode,
 
 }  // namespace
 
-bool hasActive(const QWidget* window) { return activeSheets().count(window) != 0; }
+bool hasActive(const QWidget* window) { return window != nullptr && window->property(dialogSheetKey).isValid(); }
 
 SorvelDialog* activeDialog(const QWidget* window) {
-    const auto found = activeSheets().find(window);
-    if (found == activeSheets().end() || !found->second) return nullptr;
-    return qobject_cast<SorvelDialog*>(found->second->content());
+    if (window == nullptr) return nullptr;
+    const auto* sheet = qobject_cast<SheetWindow*>(window->property(dialogSheetKey).value<QPointer<QObject>>().data());
+    return sheet != nullptr ? qobject_cast<SorvelDialog*>(sheet->content()) : nullptr;
 }
 
 void present(const QString& title, const std::optional<QString>& summary, const QString& message,
@@ -84,17 +81,17 @@ bool present(SorvelDialog::Configuration configuration, std::function<void(Sorve
     // A dialog's window has no reduced-motion preference of its own: only the system's applies.
     Environment::setReduceMotion(dialog, false);
 
-    const QWidget* identity = parent;
-    activeSheets()[identity] = nullptr;
+    parent->setProperty(dialogSheetKey, QVariant::fromValue(QPointer<QObject>()));
     SheetWindow* presented = Sheets::present(
-        parent, dialog, [identity, answered = std::move(answered)](int code) { sheetDidEnd(identity, code, answered); },
-        maximum, SorvelDialog::cornerRadius);
+        parent, dialog,
+        [weakParent, answered = std::move(answered)](int code) { sheetDidEnd(weakParent, code, answered); }, maximum,
+        SorvelDialog::cornerRadius);
     if (presented == nullptr) {
-        activeSheets().erase(identity);
+        parent->setProperty(dialogSheetKey, QVariant());
         return false;
     }
     *sheet = presented;
-    activeSheets()[identity] = presented;
+    parent->setProperty(dialogSheetKey, QVariant::fromValue(QPointer<QObject>(presented)));
     return true;
 }
 

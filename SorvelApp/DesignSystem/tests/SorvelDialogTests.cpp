@@ -19,6 +19,7 @@
 #include <algorithm>
 
 #include <memory>
+#include <new>
 
 namespace sorvel {
 namespace {
@@ -325,6 +326,30 @@ TEST_F(PresentSheetTest, AWindowCarryingAnotherSheetShowsNothing) {
     EXPECT_EQ(Sheets::attachedSheet(window.get()), sheet);
     Sheets::end(sheet, 1);
     EXPECT_EQ(confirmed, 0);
+}
+
+// A window destroyed with its dialog up (a harness or a window closed for good) takes the sheet along unended. The
+// allocator hands its memory to the next window soon enough; that window is free to show its own dialog. The same
+// storage stands for that reuse here.
+TEST(DialogSheetWindows, AWindowMadeWhereOneDiedWithItsSheetUpShowsItsOwn) {
+    alignas(QWidget) unsigned char storage[sizeof(QWidget)];
+    const auto destroy = [](QWidget* window) { window->~QWidget(); };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const std::unique_ptr<QWidget, decltype(destroy)> made(new (storage) QWidget, destroy);
+        QWidget* window = made.get();
+        window->resize(900, 700);
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(test::waitUntil([&] { return QApplication::activeWindow() == window; }, 2000));
+        EXPECT_FALSE(DialogSheet::hasActive(window));
+        DialogSheet::present(QStringLiteral("A file operation is still running"), std::nullopt,
+                             QStringLiteral("Let cleanup finish before quitting."), {}, QStringLiteral("Keep Open"),
+                             Intent::information, [] {});
+        ASSERT_TRUE(DialogSheet::hasActive(window));
+        EXPECT_NE(DialogSheet::activeDialog(window), nullptr);
+        EXPECT_NE(Sheets::attachedSheet(window), nullptr);
+    }
 }
 
 }  // namespace

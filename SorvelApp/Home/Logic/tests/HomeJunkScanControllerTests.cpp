@@ -468,34 +468,86 @@ TEST(HomeRecheck, AStoppedOrFailedRecheckLeavesTheLocationUnavailableAndGivesThe
     }
 }
 
-// Locations lent to a cleanup's worker are what was chosen when they were lent, whenever the worker takes them:
+// Locations lent to a cleanup's worker are what the result held when they were lent, whenever the worker takes them:
 // before the result changes, after it changed in place (a recheck invalidates its location), after the recheck
-// merged a fresh measurement, or after a new scan replaced the result.
+// merged a fresh measurement (also of locations lent while it ran), after a new scan replaced the result, after a
+// cleanup's outcome dropped or invalidated them, after a stopped scan kept its finished categories, after the result
+// was cleared, or once the controller is gone (the engine outlives it, and its worker may take them last).
 TEST(HomeLentLocations, TheWorkerGetsWhatWasChosenWhateverTheResultBecameMeanwhile) {
-    enum class Before { nothing, recheckStarted, recheckMerged, newScan };
-    for (const Before before : {Before::nothing, Before::recheckStarted, Before::recheckMerged, Before::newScan}) {
+    enum class Before {
+        nothing,
+        recheckStarted,
+        recheckMerged,
+        lentWhileRecheckingThenMerged,
+        newScan,
+        outcomeApplied,
+        stoppedScanKept,
+        cleared,
+        controllerGone,
+    };
+    for (const Before before :
+         {Before::nothing, Before::recheckStarted, Before::recheckMerged, Before::lentWhileRecheckingThenMerged,
+          Before::newScan, Before::outcomeApplied, Before::stoppedScanKept, Before::cleared, Before::controllerGone}) {
         SCOPED_TRACE(static_cast<int>(before));
         RecheckFixture harness;
         auto& controller = *harness.controller;
-        const auto& candidates = (*controller.result)->candidates;
-        ASSERT_EQ(candidates[0].url.path, "/a/b");
-        ASSERT_EQ(candidates[2].url.path, "/x");
-        const auto loan = controller.lend({&candidates[0], &candidates[2]});
         harness.rechecker = [](const JunkCandidate&, std::stop_token) {
             return resultWith({candidate("/a/b/fresh", 40)});
         };
-        if (before == Before::recheckStarted || before == Before::recheckMerged)
+        if (before == Before::lentWhileRecheckingThenMerged) controller.recheck(candidate("/a/b", 0));
+        const auto& candidates = (*controller.result)->candidates;
+        ASSERT_EQ(candidates[0].url.path, "/a/b");
+        ASSERT_EQ(candidates[2].url.path, "/x");
+        const std::vector<JunkCandidate> chosen = {candidates[0], candidates[2]};
+        const auto loan = controller.lend({&candidates[0], &candidates[2]});
+        switch (before) {
+        case Before::nothing: break;
+        case Before::recheckStarted: controller.recheck(candidate("/a/b", 0)); break;
+        case Before::recheckMerged:
             controller.recheck(candidate("/a/b", 0));
-        if (before == Before::recheckMerged) harness.finishWork();
-        if (before == Before::newScan) harness.scanTo({candidate("/elsewhere", 7)});
+            harness.finishWork();
+            break;
+        case Before::lentWhileRecheckingThenMerged: harness.finishWork(); break;
+        case Before::newScan: harness.scanTo({candidate("/elsewhere", 7)}); break;
+        case Before::outcomeApplied: {
+            // One deleted, the other touched: the result drops the first and invalidates the second.
+            CleanupOutcome outcome;
+            outcome.entries = {{FileURL("/a/b"), CleanupStatus::deleted, ""},
+                               {FileURL("/x"), CleanupStatus::failed, ""}};
+            controller.applyCleanupOutcome(outcome);
+            ASSERT_EQ((*controller.result)->candidates.size(), 1u);
+            ASSERT_TRUE((*controller.result)->candidates[0].blockReason.has_value());
+            break;
+        }
+        case Before::stoppedScanKept:
+            harness.scanner = [&](const JunkScanRequest&, const JunkScanCallbacks& reports, std::stop_token stop) {
+                controller.cancel();
+                reports.reportPreview(previewWithCompleted({JunkCategory::applications}, {candidate("/kept", 7)}));
+                checkCancellation(stop);
+                return resultWith({});
+            };
+            controller.startScan();
+            harness.finishWork();
+            ASSERT_EQ((*controller.result)->candidates.front().url.path, "/kept");
+            break;
+        case Before::cleared:
+            controller.clearResult();
+            ASSERT_FALSE(controller.result->has_value());
+            break;
+        case Before::controllerGone:
+            harness.run.reset();
+            harness.quit.reset();
+            harness.controller.reset();
+            break;
+        }
 
         const std::vector<JunkCandidate> taken = loan->take();
-        ASSERT_EQ(taken.size(), 2u);
-        EXPECT_EQ(taken[0].url.path, "/a/b");
-        EXPECT_EQ(taken[0].bytes, 100);
-        EXPECT_FALSE(taken[0].blockReason.has_value());
-        EXPECT_EQ(taken[1].url.path, "/x");
-        EXPECT_EQ(taken[1].bytes, 30);
+        ASSERT_EQ(taken.size(), chosen.size());
+        for (std::size_t index = 0; index < chosen.size(); ++index) {
+            EXPECT_EQ(taken[index].url.path, chosen[index].url.path);
+            EXPECT_EQ(taken[index].bytes, chosen[index].bytes);
+            EXPECT_EQ(taken[index].blockReason, chosen[index].blockReason);
+        }
         EXPECT_TRUE(loan->take().empty());  // handed over once
     }
 }

@@ -175,6 +175,53 @@ TEST(HomeScreenController, TheFactsReadTheCleanupRunInPlace) {
     EXPECT_EQ(&h.screen.facts().run.get(), &h.run->state.get());
 }
 
+// Two cache folders on disk chosen in a finished scan's result and a third left out, with the chosen ones as the
+// clean button hands them over: read in place in the scan's result.
+struct ChosenCaches {
+    explicit ChosenCaches(ControllerHarness& h) {
+        const auto cache = [&](const std::string& name) {
+            const std::string path = h.scratch.path() + "/home/Library/Caches/" + name;
+            h.scratch.file("home/Library/Caches/" + name + "/data.bin", std::string(4096, 'x'));
+            JunkCandidate made = candidate(path, 4096);
+            made.identity = FileIdentity::read(made.url);
+            made.cacheCleanup = true;
+            made.owner = "App";
+            made.evidence = "Cache folder";
+            return made;
+        };
+        chosen = {cache("com.example.a"), cache("com.example.b")};
+        kept = cache("com.example.kept");
+        h.scanTo({chosen[0], kept, chosen[1]});
+        for (const auto& each : (*h.controller->result)->candidates) {
+            if (each.url.path != kept.url.path) inResult.push_back(&each);
+        }
+    }
+
+    // The outcome deleted the chosen folders and nothing else.
+    void expectOnlyTheChosenDeleted(const CleanupOutcome& outcome) const {
+        std::set<std::string> deleted;
+        for (const auto& entry : outcome.entries) {
+            if (entry.status == CleanupStatus::deleted) deleted.insert(entry.url.path);
+        }
+        EXPECT_EQ(deleted, (std::set<std::string>{chosen[0].url.path, chosen[1].url.path}));
+        EXPECT_EQ(outcome.entries.size(), 2u);
+        EXPECT_FALSE(std::filesystem::exists(chosen[0].url.path));
+        EXPECT_FALSE(std::filesystem::exists(chosen[1].url.path));
+        EXPECT_TRUE(std::filesystem::exists(kept.url.path));
+    }
+
+    std::vector<JunkCandidate> chosen;
+    JunkCandidate kept;
+    std::vector<const JunkCandidate*> inResult;
+};
+
+// Runs what the engine's worker posts back until `done`.
+void runPostedUntil(ControllerHarness& h, const std::function<bool()>& done) {
+    for (int spins = 0; !done() && spins < 100000; ++spins) {
+        if (h.executor.runPending() == 0) std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+}
+
 // A click over tens of thousands of locations must answer within a frame: the run shows as started at once, the
 // engine's worker copies the locations while the engine already holds the lock, and it deletes exactly what was
 // chosen.
@@ -188,26 +235,9 @@ TEST(HomeScreenController, ACleanupStartsAtOnceHoldsTheLockFromTheClickAndDelete
     telemetry_testing::TelemetryHarness telemetry;
     HomeScreenController screen(HomeScreenController::Services{
         .scan = *h.controller, .quit = *h.quit, .run = run, .cleanup = *h.cleanup, .telemetry = telemetry.telemetry});
-    const auto cache = [&](const std::string& name) {
-        const std::string path = h.scratch.path() + "/home/Library/Caches/" + name;
-        h.scratch.file("home/Library/Caches/" + name + "/data.bin", std::string(4096, 'x'));
-        JunkCandidate made = candidate(path, 4096);
-        made.identity = FileIdentity::read(made.url);
-        made.cacheCleanup = true;
-        made.owner = "App";
-        made.evidence = "Cache folder";
-        return made;
-    };
-    const std::vector<JunkCandidate> chosen = {cache("com.example.a"), cache("com.example.b")};
-    const JunkCandidate kept = cache("com.example.kept");
-    h.scanTo({chosen[0], kept, chosen[1]});
+    const ChosenCaches caches(h);
 
-    // The chosen locations as the clean button hands them over: read in place in the scan's result.
-    std::vector<const JunkCandidate*> inResult;
-    for (const auto& each : (*h.controller->result)->candidates) {
-        if (each.url.path != kept.url.path) inResult.push_back(&each);
-    }
-    screen.startCleanupInPlace(inResult, false);
+    screen.startCleanupInPlace(caches.inResult, false);
     // Shown as cleaning, with its amount, and the lock is held from the click on, while the engine's worker still
     // copies and checks the locations: no other operation starts in between.
     ASSERT_NE(run.state->quitPhase.asCleaning(), nullptr);
@@ -216,22 +246,59 @@ TEST(HomeScreenController, ACleanupStartsAtOnceHoldsTheLockFromTheClickAndDelete
     EXPECT_TRUE(h.cleanup->busy.get());
     EXPECT_FALSE(h.cleanup->beginExternalOperation("Moving to “Archive SSD”…"));
     // A second click meanwhile starts nothing more.
-    screen.startCleanupInPlace(inResult, false);
+    screen.startCleanupInPlace(caches.inResult, false);
 
-    for (int spins = 0; !run.state->cleanupOutcome && spins < 100000; ++spins) {
-        if (h.executor.runPending() == 0) std::this_thread::sleep_for(std::chrono::microseconds(100));
-    }
+    runPostedUntil(h, [&] { return run.state->cleanupOutcome.has_value(); });
     ASSERT_TRUE(run.state->cleanupOutcome);
-    std::set<std::string> deleted;
-    for (const auto& entry : run.state->cleanupOutcome->entries) {
-        if (entry.status == CleanupStatus::deleted) deleted.insert(entry.url.path);
-    }
-    EXPECT_EQ(deleted, (std::set<std::string>{chosen[0].url.path, chosen[1].url.path}));
-    EXPECT_EQ(run.state->cleanupOutcome->entries.size(), 2u);
-    EXPECT_FALSE(std::filesystem::exists(chosen[0].url.path));
-    EXPECT_FALSE(std::filesystem::exists(chosen[1].url.path));
-    EXPECT_TRUE(std::filesystem::exists(kept.url.path));
+    caches.expectOnlyTheChosenDeleted(*run.state->cleanupOutcome);
     EXPECT_FALSE(run.state->cleaning);
+}
+
+// The engine outlives Home: a cleanup clicked just before Home goes still deletes exactly what was chosen, whether
+// the engine's worker takes the lent locations before the scan controller is gone or after.
+TEST(HomeScreenController, ACleanupClickedAsHomeGoesDeletesExactlyWhatWasChosen) {
+    ControllerHarness h;
+    telemetry_testing::TelemetryHarness telemetry;
+    auto screen =
+        std::make_unique<HomeScreenController>(HomeScreenController::Services{.scan = *h.controller,
+                                                                              .quit = *h.quit,
+                                                                              .run = *h.run,
+                                                                              .cleanup = *h.cleanup,
+                                                                              .telemetry = telemetry.telemetry});
+    const ChosenCaches caches(h);
+
+    screen->startCleanupInPlace(caches.inResult, false);
+    ASSERT_TRUE(h.cleanup->busy.get());
+    screen.reset();
+    h.run.reset();
+    h.quit.reset();
+    h.controller.reset();
+
+    runPostedUntil(h, [&] { return h.cleanup->lastOutcome.get().has_value(); });
+    ASSERT_TRUE(h.cleanup->lastOutcome.get());
+    caches.expectOnlyTheChosenDeleted(*h.cleanup->lastOutcome.get());
+}
+
+// Cancelled while its apps quit, a cleanup never reaches the engine: what it borrowed from the result is let go, and
+// nothing is copied or deleted.
+TEST(HomeScreenController, ACleanupCancelledWhileItsAppsQuitLetsGoOfWhatItBorrowed) {
+    ScreenHarness h;
+    h.running = {runningApp(10, "Alpha", "com.a")};
+    h.show({waitingFor(candidate(cacheA, 100), {"com.a"}), candidate(cacheB, 200)});
+    h.screen.select({cacheA}, true);
+    h.screen.perform(HomeButton{"", HomeCommand::clean});
+    ASSERT_TRUE(h.quit->preparingCleanup.get());
+    ASSERT_TRUE(h.run->state->quitPrompt && h.run->state->quitPrompt->lentReady);
+    const std::weak_ptr<HomeLentLocations> loan = h.run->state->quitPrompt->lentReady;
+
+    h.screen.cancel();
+    EXPECT_FALSE(h.quit->preparingCleanup.get());
+    EXPECT_TRUE(loan.expired());
+    h.clock.advance(HomeQuitController::quitCheckInterval);
+    h.executor.runPending();
+    EXPECT_FALSE(h.cleanup->busy.get());
+    EXPECT_FALSE(h.cleanup->lastOutcome->has_value());
+    EXPECT_EQ((*h.controller->result)->candidates.size(), 2u);
 }
 
 TEST(HomeScreenController, TellsWhetherTheReviewListShowsOnlyWhenThatChangesAndCarriesTheToolSummaries) {
