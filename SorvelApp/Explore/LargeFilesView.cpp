@@ -41,6 +41,9 @@ namespace sorvel {
 
 namespace {
 
+// The least height of the list or its stand-in: two rows, or the empty state's symbol and lines.
+constexpr int leastListHeight = 96;
+
 // A listed file: double-click previews, the context menu offers Quick Look and Show in Finder.
 class FileRow : public Box {
 public:
@@ -172,9 +175,12 @@ LargeFilesView::LargeFilesView(const ExploreServices& services, LargeFilesContro
     Box* page =
         VStack(Qt::AlignLeft, 0, {fillWidth(filters), sorvelDivider(), content_, sorvelDivider(), fillWidth(bottom)});
     page->background(SorvelPalette::card);
+    // Shorter than its bars and a few rows, as in the smallest window, the page scrolls: squeezed, the pickers,
+    // the check box and the footer's lines would be cut and drawn over one another.
+    content_->setMinimumHeight(leastListHeight);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(page);
+    layout->addWidget(new ScrollView(page));
 
     Observe::changes(this, services_.session.store, services_.navigation.treemapRootID, services_.navigation.sizeMode,
                      [this] { reload(); });

@@ -11,6 +11,7 @@
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QWidget>
 
+#include "SorvelApp/DesignSystem/SorvelControlStyle.h"
 #include "SorvelApp/DesignSystem/DialogSheet.h"
 #include "SorvelApp/DesignSystem/SorvelDialog.h"
 #include "SorvelApp/DesignSystem/SorvelFont.h"
@@ -260,6 +261,10 @@ TEST_F(ExploreActions, OutlineListsTheFolderShownAndFollowsTheSelection) {
     Environment::setTextScale(&outline, 1.3);
     EXPECT_EQ(outline.treeView()->rowHeight(), 42);
     EXPECT_GT(outline.treeView()->header()->font().pixelSize(), sorvelFont(11).pixelSize());
+    // An appearance switch dresses every stock control again; the column titles keep the larger text.
+    SorvelControlStyle::dress(outline.treeView()->header());
+    EXPECT_EQ(outline.treeView()->header()->font().pixelSize(),
+              sorvelFont(11, std::nullopt, std::nullopt, 1.3).pixelSize());
     Environment::setTextScale(&outline, 1.0);
     EXPECT_EQ(outline.treeView()->rowHeight(), 32);
 

@@ -365,6 +365,37 @@ TEST_F(ExplorePanels, LargeFilesRowsWrapInsteadOfCuttingTheirTexts) {
     }
 }
 
+// In the smallest window the Files card leaves the page less height than its bars and a few rows: nothing is
+// squeezed below its own height (cut pickers, a check box without its box, footer lines drawn over one another).
+TEST_F(ExplorePanels, LargeFilesKeepTheirBarsWholeInAShortCard) {
+    PanelTree tree(home.path("large"));
+    tree.file("small.txt", 1000, 1000, static_cast<std::int64_t>(std::time(nullptr)));
+    load(tree.finish());
+    for (const double scale : {1.0, 1.3}) {
+        SCOPED_TRACE(::testing::Message() << "text scale " << scale);
+        LargeFilesController controller(defaults, cleanup.get(), QtMainThreadExecutor::shared(), inline_, {});
+        QWidget window;
+        Environment::setTextScale(&window, scale);
+        auto* view = new LargeFilesView(services(), controller, {}, &window);
+        view->setGeometry(0, 0, 470, 170);
+        window.resize(470, 170);
+        window.show();
+        ASSERT_TRUE(test::waitUntil([&] { return view->summaryText()->text().contains(QStringLiteral("selected")); }));
+        test::processEvents();
+        for (const QWidget* control :
+             std::initializer_list<const QWidget*>{view->minimumPicker(), view->agePicker(), view->installersToggle(),
+                                                   view->exportButton(), view->deleteButton(), view->summaryText()})
+            EXPECT_GE(control->height(), control->sizeHint().height()) << control->metaObject()->className();
+        EXPECT_GE(view->content()->height(), 96);
+        const auto top = [view](const QWidget* w) { return w->mapTo(view, QPoint(0, 0)).y(); };
+        for (const Text* text : view->findChildren<Text*>()) {
+            if (!text->text().startsWith(QStringLiteral("Dates show"))) continue;
+            EXPECT_GE(text->height(), text->heightForWidth(text->width()));
+            EXPECT_GE(top(text), top(view->summaryText()) + view->summaryText()->height());
+        }
+    }
+}
+
 TEST_F(ExplorePanels, AgeMapShowsBucketsMonthsAndOldFiles) {
     TimeZone utc("UTC");
     const auto now = static_cast<std::int64_t>(std::time(nullptr));

@@ -17,6 +17,10 @@
 
 #include "FrameTestSupport.h"
 
+#include "SorvelScanner/Scanning/VolumeScanner.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
 #include <QtGui/QAction>
 #include <QtWidgets/QMenu>
 
@@ -106,6 +110,58 @@ TEST(ShellStatusBar, TheAppearanceMenuWritesTheSettingAndTheWindowFollows) {
         EXPECT_EQ(button->symbol()->name(), "sun.max.fill");
         EXPECT_EQ(button->toolTip(), QStringLiteral("Appearance: Light"));
         EXPECT_TRUE(button->action("light")->isChecked());
+    }
+}
+
+// The appearance button while a deletion, a move or a scan runs: the menu opens, the choice is applied, and the
+// Files result stays as it is.
+TEST(ShellStatusBar, TheAppearanceMenuOpensDuringAnOperationAndLeavesTheFilesResult) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QFile file(folder.filePath(QStringLiteral("big.bin")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(64 * 1024, 'x'));
+    file.close();
+    FrameHarness h;
+    h.session->lastScannedURL = FileURL(folder.path().toStdString(), true);
+    h.session->applyResult(VolumeScanner(2).scan(FileURL(folder.path().toStdString(), true), {}), SizeMode::physical,
+                           false);
+    const auto tree = h.session->store.get();
+    ASSERT_TRUE(tree);
+    SorvelShell* shell = h.makeShell();
+    AppearanceMenuButton* button = shell->statusBar()->appearanceButton();
+    struct Case {
+        const char* name;
+        const char* section;
+        bool cleanup;  // a deletion's progress, as a Files, Home or Duplicates deletion reports
+        bool scanning;  // a folder scan or the refresh after a deletion
+        const char* chosen;
+    };
+    for (const Case& c :
+         {Case{"Files deletion", "explore", true, false, "light"},
+          Case{"Home cleanup", "overview", true, false, "dark"},
+          Case{"Duplicates deletion", "duplicates", true, false, "system"},
+          Case{"move to a drive", "explore", false, false, "light"}, Case{"scan", "explore", false, true, "dark"}}) {
+        SCOPED_TRACE(c.name);
+        h.navigate(c.section);
+        std::optional<OperationLock::Token> token;
+        if (!c.scanning) token = h.lock.begin(c.cleanup ? std::nullopt : std::optional<std::string>("Moving"));
+        if (c.cleanup) h.publishCleanupProgress();
+        if (c.scanning) h.session->isScanning = true;
+        test::processEvents();
+        FrameHarness::click(button);
+        EXPECT_TRUE(button->menu()->isVisible());
+        button->action(c.chosen)->trigger();
+        button->menu()->hide();
+        test::processEvents();
+        EXPECT_EQ(h.telemetry.defaults.stringForKey("appearance"), c.chosen);
+        EXPECT_EQ(h.session->store.get(), tree);
+        EXPECT_EQ(h.session->lastScannedURL.get(), FileURL(folder.path().toStdString(), true));
+        if (c.scanning) h.session->isScanning = false;
+        if (c.cleanup) h.cleanup->progress = std::nullopt;
+        if (token) h.lock.end(*token);
+        test::processEvents();
+        EXPECT_EQ(h.session->store.get(), tree);
     }
 }
 
