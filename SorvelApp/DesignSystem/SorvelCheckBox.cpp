@@ -23,22 +23,38 @@ void SorvelCheckBox::setOn(bool on) {
     update();
 }
 
-std::optional<QColor> SorvelCheckBox::fillColor() const {
-    if (!on_) return std::nullopt;
-    return SorvelPalette::violetFill.resolve(colorScheme());
+namespace {
+
+// A box that cannot be changed is a flat tile, so in Dark it does not pass for a live outline dimmed.
+std::optional<DynamicColor> boxFill(bool on, bool enabled) {
+    if (!enabled) return on ? SorvelPalette::violetMuted : SorvelPalette::track;
+    if (on) return SorvelPalette::violetFill;
+    return std::nullopt;
 }
 
-QColor SorvelCheckBox::outlineColor() const {
-    return (on_ ? SorvelPalette::violetFill : SorvelPalette::lavenderLine).resolve(colorScheme());
+DynamicColor boxOutline(bool on, bool enabled) {
+    if (!enabled) return on ? SorvelPalette::violetMuted : SorvelPalette::lavender;
+    return on ? SorvelPalette::violetFill : SorvelPalette::lavenderLine;
 }
+
+}  // namespace
+
+std::optional<QColor> SorvelCheckBox::fillColor() const {
+    const std::optional<DynamicColor> fill = boxFill(on_, isEnabled());
+    if (!fill) return std::nullopt;
+    return fill->resolve(colorScheme());
+}
+
+QColor SorvelCheckBox::outlineColor() const { return boxOutline(on_, isEnabled()).resolve(colorScheme()); }
 
 void paintSorvelCheckBox(QPainter& painter, const QRectF& square, bool on, ColorScheme scheme, double textScale,
-                         double devicePixelRatio) {
+                         double devicePixelRatio, bool enabled) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     const Shape shape = Shape::rounded(6);
-    if (on) painter.fillPath(shape.path(square), SorvelPalette::violetFill.resolve(scheme));
-    painter.setPen(QPen((on ? SorvelPalette::violetFill : SorvelPalette::lavenderLine).resolve(scheme), 2.0));
+    if (const std::optional<DynamicColor> fill = boxFill(on, enabled))
+        painter.fillPath(shape.path(square), fill->resolve(scheme));
+    painter.setPen(QPen(boxOutline(on, enabled).resolve(scheme), 2.0));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(shape.strokeBorderPath(square, 2.0));
     if (on) {
@@ -54,7 +70,7 @@ void paintSorvelCheckBox(QPainter& painter, const QRectF& square, bool on, Color
 void SorvelCheckBox::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     paintSorvelCheckBox(painter, QRectF((width() - 20) / 2.0, (height() - 20) / 2.0, 20, 20), on_, colorScheme(),
-                        environment().sorvelTextScale, devicePixelRatioF());
+                        environment().sorvelTextScale, devicePixelRatioF(), isEnabled());
 }
 
 SorvelCheckBoxToggle::SorvelCheckBoxToggle(const QString& label, bool on, QWidget* parent) : PressableButton(parent) {
@@ -96,14 +112,15 @@ void SorvelCheckBoxToggle::changeEvent(QEvent* event) {
     PressableButton::changeEvent(event);
 }
 
+// Only the label fades: the box draws its own disabled tile, which a fade would wash out in Dark.
 void SorvelCheckBoxToggle::updateOpacity() {
     if (isEnabled()) {
-        setGraphicsEffect(nullptr);
+        label_->setGraphicsEffect(nullptr);
         return;
     }
-    auto* effect = new QGraphicsOpacityEffect(this);
+    auto* effect = new QGraphicsOpacityEffect(label_);
     effect->setOpacity(0.5);
-    setGraphicsEffect(effect);
+    label_->setGraphicsEffect(effect);
 }
 
 }  // namespace sorvel

@@ -13,7 +13,7 @@ class Text;
 
 // Draws the check box in the 20-point `square`, for lists that paint their rows themselves.
 void paintSorvelCheckBox(QPainter& painter, const QRectF& square, bool on, ColorScheme scheme, double textScale,
-                         double devicePixelRatio);
+                         double devicePixelRatio, bool enabled = true);
 
 class SorvelCheckBox : public View {
     Q_OBJECT

@@ -519,6 +519,19 @@ TEST_F(ComponentTest, CheckBoxAndItsToggle) {
     EXPECT_TRUE(accessible->state().checked);
     toggle.setEnabled(false);
     EXPECT_EQ(toggle.drawnOpacity(), 0.5);
+    // A box that cannot be changed is a flat tile in both schemes, never the live outline or fill.
+    for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        Environment::setColorScheme(&toggle, scheme);
+        for (bool on : {false, true}) {
+            toggle.checkBox()->setOn(on);
+            const DynamicColor liveOutline = on ? SorvelPalette::violetFill : SorvelPalette::lavenderLine;
+            EXPECT_EQ(toggle.checkBox()->fillColor(),
+                      (on ? SorvelPalette::violetMuted : SorvelPalette::track).resolve(scheme));
+            EXPECT_NE(toggle.checkBox()->outlineColor(), liveOutline.resolve(scheme));
+            EXPECT_EQ(toggle.checkBox()->graphicsEffect(), nullptr) << "the tile keeps its own colours";
+        }
+    }
+    toggle.checkBox()->setOn(true);
     // Its label is drawn in the scheme's ink, not in a button's text colour.
     Environment::setColorScheme(&toggle, ColorScheme::dark);
     EXPECT_EQ(toggle.label()->foregroundRole(), QPalette::WindowText);
