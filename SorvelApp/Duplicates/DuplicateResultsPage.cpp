@@ -32,6 +32,9 @@ DuplicateResultsPage::DuplicateResultsPage(DuplicatesScreenController& controlle
     toggle_->setToolTip(QStringLiteral("Selects every copy except the one Sorvel keeps in each group shown. Review "
                                        "before deleting anything."));
     scanAgain_ = new SorvelPillButton(QStringLiteral("Scan again"), false, false);
+    // The buttons keep their whole titles; the title and the line under it wrap instead.
+    for (SorvelPillButton* button : {toggle_, scanAgain_})
+        button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(toggle_, &QAbstractButton::clicked, this, [this] { controller_.toggleVisibleExtraCopies(); });
     connect(scanAgain_, &QAbstractButton::clicked, this, [this] { controller_.scanAgain(); });
     auto* header = new DuplicateCard(Axis::horizontal, Qt::AlignVCenter, 20, 22);

@@ -132,8 +132,8 @@ RelocationJournal verifyMoveRecord(const CleanupRequest& request, const FileURL&
     return Relocation::checkMoveRecord(request.retirement, request.url, request.expected, directory);
 }
 
-ReviewedItem reviewedManifest(const CleanupRequest& request, const FilePolicy& policy,
-                              const std::optional<FileURL>& application, CleanupWork* work, std::stop_token stop) {
+ReviewedItem reviewedManifest(const CleanupRequest& request, const FilePolicy& policy, CleanupWork* work,
+                              std::stop_token stop) {
     const bool verifyWritable = !policy.protectedBundleAccess && !policy.systemJunkAccess;
     if (!request.reviewedItem)
         return ReviewPlan::capture(request.url, request.expected, request.reason, policy, verifyWritable, work, stop);
@@ -142,7 +142,9 @@ ReviewedItem reviewedManifest(const CleanupRequest& request, const FilePolicy& p
     if (item.url().path != request.url.path || root == item.inventory().end() || root->second != request.expected)
         throw ReviewFailure("The reviewed selection changed. Review this location again.");
     ReviewPlan::revalidate(item, policy, verifyWritable);
-    if (application) ReviewedDeletion::validate(item, policy, verifyWritable, work, stop);
+    // The walk finds a change deep inside a folder while the run is still checking, so the item is refused as
+    // changed rather than failing in its removal.
+    ReviewedDeletion::validate(item, policy, verifyWritable, work, stop);
     return item;
 }
 

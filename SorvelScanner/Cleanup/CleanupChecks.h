@@ -52,7 +52,7 @@ FilePolicy requestPolicy(const CleanupRequest& request, const FilePolicy& base,
                          const FileURL& journalsDirectory);
 RelocationJournal verifyMoveRecord(const CleanupRequest& request, const FileURL& directory);
 // The manifest to delete for one checked request (off the main thread). Throws the refusal.
-ReviewedItem reviewedManifest(const CleanupRequest& request, const FilePolicy& policy,
-                              const std::optional<FileURL>& application, CleanupWork* work, std::stop_token stop = {});
+ReviewedItem reviewedManifest(const CleanupRequest& request, const FilePolicy& policy, CleanupWork* work,
+                              std::stop_token stop = {});
 
 }  // namespace sorvel::CleanupChecks

@@ -171,11 +171,11 @@ void CleanupRunSteps::startChild(std::shared_ptr<CleanupRun> run) {
     auto item = std::make_shared<std::optional<ReviewedItem>>();
     auto failure = std::make_shared<std::string>();
     engine_.background(
-        [replacement = engine_.providers().manifest, request = run->requests[index], policy = policy,
-         application = run->application, work = run->work, stop = run->children.get_token(), item, failure] {
+        [replacement = engine_.providers().manifest, request = run->requests[index], policy = policy, work = run->work,
+         stop = run->children.get_token(), item, failure] {
             try {
                 *item = replacement ? replacement(request, policy)
-                                    : CleanupChecks::reviewedManifest(request, policy, application, work.get(), stop);
+                                    : CleanupChecks::reviewedManifest(request, policy, work.get(), stop);
             } catch (...) {
                 *failure = failureText(std::current_exception());
             }

@@ -317,6 +317,25 @@ TEST_F(DuplicatesViewTest, TheCompareButtonKeepsItsTitleWholeAtEveryWidthAndText
     });
 }
 
+// The results' two buttons keep their whole titles beside the longest line under the title (a file skipped because
+// it changed); the title and that line wrap instead.
+TEST_F(DuplicatesViewTest, TheResultsButtonsKeepTheirWholeTitlesBesideALongSummary) {
+    makeView();
+    search();
+    session->duplicateAnalysis.duplicateSkippedCount.set(1);
+    test::processEvents();
+    atEveryWidthAndTextSize([&] {
+        test::processEvents();
+        ASSERT_EQ(view->shownPage(), view->results());
+        for (const SorvelPillButton* button : {view->results()->toggleButton(), view->results()->scanAgainButton()}) {
+            EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
+            EXPECT_LE(button->mapTo(view.get(), QPoint(button->width(), 0)).x(), view->width());
+        }
+        for (const Text* text : {view->results()->title(), view->results()->subtitle()})
+            EXPECT_GE(text->height(), text->heightForWidth(text->width())) << text->text().toStdString();
+    });
+}
+
 // The switch under the pointer stays put when the mode changes, though the two lines under the title differ and
 // the results, which the header scrolls with, are long enough for a scroll bar.
 TEST_F(DuplicatesViewTest, SwitchingModesLeavesTheSwitchWhereItWas) {

@@ -166,45 +166,58 @@ TEST(ScanSafetyTab, FullDiskAccessRowFollowsThePressAndTheProbe) {
 // stay inside the page, clear of its scroll bar, whether "Change in System Settings" failed before or after the
 // window narrowed; the headings beside them keep room to read (the controls go below them first).
 TEST(ScanSafetyTab, RowButtonsShowTheirWholeTitles) {
-    for (const double scale : {1.0, 1.3}) {
-        for (const int width : {900, 600}) {
-            for (const bool failedFirst : {true, false}) {
-                SCOPED_TRACE(::testing::Message() << scale << " at " << width << (failedFirst ? ", failed first" : ""));
-                ScanSafety h;
-                h.settingsOpen = false;
-                h.helper.status = SorvelAdminHelper::Status{SorvelAdminHelper::Status::Kind::awaitingApproval, {}};
-                const auto fail = [&] {
-                    SettingsHarness::click(h.button(QStringLiteral("Change in System Settings")));
-                };
-                if (failedFirst) fail();
-                Environment::setTextScale(h.window, scale);
-                h.window->resize(width, 600);
-                test::processEvents();
-                if (!failedFirst) fail();
-                test::processEvents();
-                const ScrollView* page = h.window->currentPage();
-                const QRect visible = page->viewport()->geometry();
-                EXPECT_LE(page->widget()->width(), visible.width()) << "the page is wider than the window";
-                const auto inPage = [page, visible](const QWidget* widget) {
-                    return QRect(widget->mapTo(page, QPoint(0, 0)), widget->size()).right() <= visible.right();
-                };
-                for (const char* title : {"Reopen Sorvel", "Open System Settings", "Change in System Settings"}) {
-                    auto* button = h.button(QString::fromUtf8(title));
-                    ASSERT_NE(button, nullptr) << title;
-                    EXPECT_GE(button->width(), button->sizeHint().width()) << title;
-                    EXPECT_TRUE(inPage(button)) << title << " runs past the page";
-                }
-                for (auto* chip : h.window->findChildren<SorvelStatusChip*>()) {
-                    if (!chip->isVisibleTo(h.window)) continue;
-                    EXPECT_TRUE(inPage(chip)) << "a chip runs past the page";
-                }
-                for (auto* card : h.window->findChildren<SettingsCard*>()) {
-                    if (!card->isVisibleTo(h.window)) continue;
-                    EXPECT_TRUE(inPage(card)) << "a card runs past the page";
-                }
-                for (auto* heading : h.window->findChildren<SettingsRowHeading*>()) {
-                    if (!heading->isVisibleTo(h.window) || heading->detail()->text().isEmpty()) continue;
-                    EXPECT_GE(heading->width(), 200) << heading->title()->text().toStdString() << " is squeezed";
+    // Either a helper waiting for approval and access not granted, or, as where no access can be read, access
+    // unknown and the helper off.
+    for (const bool accessUnknown : {false, true}) {
+        for (const double scale : {1.0, 1.3}) {
+            for (const int width : {900, 600}) {
+                for (const bool failedFirst : {true, false}) {
+                    SCOPED_TRACE(::testing::Message()
+                                 << scale << " at " << width << (failedFirst ? ", failed first" : "")
+                                 << (accessUnknown ? ", access unknown" : ""));
+                    ScanSafety h;
+                    h.settingsOpen = false;
+                    if (accessUnknown) {
+                        h.accessStatus = FullDiskAccessStatus::unknown;
+                        h.access.reprobe();
+                    } else {
+                        h.helper.status =
+                            SorvelAdminHelper::Status{SorvelAdminHelper::Status::Kind::awaitingApproval, {}};
+                    }
+                    const auto fail = [&] {
+                        SettingsHarness::click(h.button(QStringLiteral("Change in System Settings")));
+                    };
+                    if (failedFirst) fail();
+                    Environment::setTextScale(h.window, scale);
+                    h.window->resize(width, 600);
+                    test::processEvents();
+                    if (!failedFirst) fail();
+                    test::processEvents();
+                    const ScrollView* page = h.window->currentPage();
+                    const QRect visible = page->viewport()->geometry();
+                    EXPECT_LE(page->widget()->width(), visible.width()) << "the page is wider than the window";
+                    const auto inPage = [page, visible](const QWidget* widget) {
+                        return QRect(widget->mapTo(page, QPoint(0, 0)), widget->size()).right() <= visible.right();
+                    };
+                    for (const char* title : {"Reopen Sorvel", "Open System Settings", "Change in System Settings"}) {
+                        auto* button = h.button(QString::fromUtf8(title));
+                        if (accessUnknown && button == nullptr) continue;
+                        ASSERT_NE(button, nullptr) << title;
+                        EXPECT_GE(button->width(), button->sizeHint().width()) << title;
+                        EXPECT_TRUE(inPage(button)) << title << " runs past the page";
+                    }
+                    for (auto* chip : h.window->findChildren<SorvelStatusChip*>()) {
+                        if (!chip->isVisibleTo(h.window)) continue;
+                        EXPECT_TRUE(inPage(chip)) << "a chip runs past the page";
+                    }
+                    for (auto* card : h.window->findChildren<SettingsCard*>()) {
+                        if (!card->isVisibleTo(h.window)) continue;
+                        EXPECT_TRUE(inPage(card)) << "a card runs past the page";
+                    }
+                    for (auto* heading : h.window->findChildren<SettingsRowHeading*>()) {
+                        if (!heading->isVisibleTo(h.window) || heading->detail()->text().isEmpty()) continue;
+                        EXPECT_GE(heading->width(), 200) << heading->title()->text().toStdString() << " is squeezed";
+                    }
                 }
             }
         }

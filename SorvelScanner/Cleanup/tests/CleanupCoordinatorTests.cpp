@@ -9,9 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 namespace sorvel {
 namespace {
@@ -452,12 +457,28 @@ TEST(CleanupCoordinatorTest, RevalidationRefusals) {
     FileIdentity stale = reviewed.expected;
     stale.size += 1;
     reviewed.reviewedItem = ReviewedItem(reviewed.url, reviewed.reason, "volume", {{"", stale}});
-    EXPECT_EQ(describe(h.clean({changed, reviewed, h.request("fine")}), h.tree.path()),
+    // A file deep in a reviewed folder rewritten in place with its size and modification time kept: the folder's
+    // own identity holds, its walk finds the file's new change time before anything is removed.
+    h.tree.file("edited/inner/notes.txt", "before");
+    auto edited = h.request("edited");
+    edited.reviewedItem = ReviewPlan::capture(edited.url, edited.expected, edited.reason,
+                                              FilePolicy({}, {}, h.tree.url("home", true)), false);
+    const std::string notes = h.tree / "edited/inner/notes.txt";
+    struct stat before {};
+    ASSERT_EQ(::stat(notes.c_str(), &before), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    h.tree.file("edited/inner/notes.txt", "after!");
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, notes.c_str(), times, 0), 0);
+    EXPECT_EQ(describe(h.clean({changed, reviewed, edited, h.request("fine")}), h.tree.path()),
               (Lines{"changed blocked 0: Not deleted: The item changed since the scan. Rescan before reviewing it.",
                      "reviewed blocked 0: Not deleted: The reviewed selection changed. Review this location again.",
+                     "edited blocked 0: Not deleted: Files changed after review. Review this location again; other "
+                     "selected locations can continue.",
                      "fine deleted 0: " + deletedText}));
     EXPECT_TRUE(h.tree.exists("changed"));
     EXPECT_TRUE(h.tree.exists("reviewed"));
+    EXPECT_TRUE(h.tree.exists("edited/inner/notes.txt"));
 }
 
 TEST(CleanupCoordinatorTest, ProgressWatcherSamples) {

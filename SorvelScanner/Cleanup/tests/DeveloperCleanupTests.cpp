@@ -75,7 +75,7 @@ FindingsRun cleanFindings(EngineHarness& h, std::vector<DeveloperFinding> findin
             std::lock_guard guard(capturing);
             result.requests.emplace(request.url.path, request);
         }
-        return CleanupChecks::reviewedManifest(request, policy, std::nullopt, nullptr);
+        return CleanupChecks::reviewedManifest(request, policy, nullptr);
     };
     h.make();
     auto watch = h.engine().busy.observeChanges([&](bool busy) { result.lockTaken = result.lockTaken || busy; });

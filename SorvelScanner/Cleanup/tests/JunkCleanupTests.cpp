@@ -134,7 +134,7 @@ TEST(JunkCleanupTest, QuitToCleanLocationIsReadAgain) {
                 std::lock_guard guard(capturing);
                 captured.emplace(request.url.path, request.expected);
             }
-            return CleanupChecks::reviewedManifest(request, policy, std::nullopt, nullptr);
+            return CleanupChecks::reviewedManifest(request, policy, nullptr);
         };
         const FileIdentity now = std::filesystem::exists(h.tree / "cache") ? h.tree.identity("cache") : FileIdentity{};
         const JunkCandidate first = candidate(h, "first", 1);
