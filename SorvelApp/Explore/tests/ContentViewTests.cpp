@@ -540,3 +540,41 @@ TEST_F(ExploreScreen, Screenshots) {
 
 }  // namespace
 }  // namespace sorvel
+
+namespace sorvel {
+namespace {
+
+// The name filter ends where the mode row ends, at its cap, whether the page was first laid out narrow (the field
+// below the picker) or wide, and a switch of appearance leaves it where it was.
+TEST_F(ExploreScreen, TheFilterKeepsItsPlaceAcrossAppearanceSwitches) {
+    const std::string root = home.path("tree");
+    writeFile(root + "/notes.txt", 100);
+    scan(root);
+    for (const int first : {800, 1500}) {
+        SCOPED_TRACE(first);
+        ContentView view(services(), controllers());
+        Environment::setColorScheme(&view, ColorScheme::light);
+        view.setWindowWidth(first);
+        view.setActive(true);
+        view.resize(first - 220, 700);
+        view.show();
+        test::processEvents();
+        view.setWindowWidth(1500);
+        view.resize(1500 - 220, 700);
+        test::processEvents();
+        QWidget* capsule = view.searchField()->parentWidget();
+        const QWidget* row = capsule->parentWidget();
+        const auto place = [&] { return QRect(capsule->mapTo(&view, QPoint(0, 0)), capsule->size()); };
+        const QRect light = place();
+        EXPECT_EQ(light.width(), 170);
+        EXPECT_EQ(light.right(), row->mapTo(&view, row->contentsRect().bottomRight()).x());
+        for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
+            Environment::setColorScheme(&view, scheme);
+            test::processEvents();
+            EXPECT_EQ(place(), light);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace sorvel
