@@ -51,10 +51,12 @@ Stock stockKind(const QWidget* widget) {
 constexpr DynamicColor disabledInk = SorvelPalette::ink.withOpacity(0.45);
 
 // Pickers and their lists set their text at the user's text size; the others keep the platform's sizes.
-// The window's menus and pop-up menus too, as the person's larger text is for everything but the menu bar, and the
-// toolkit's own folder dialog, whose labels, lists and buttons take its font.
+// The window's menus and pop-up menus too, as the person's larger text is for everything but the menu bar, the
+// toolkit's own folder dialog, whose labels, lists and buttons take its font, and column titles, which grow with the
+// rows below them (a change of appearance must not set them back to the standard size).
 bool followsTextSize(Stock kind) {
-    return kind == Stock::picker || kind == Stock::pickerList || kind == Stock::menu || kind == Stock::fileDialog;
+    return kind == Stock::picker || kind == Stock::pickerList || kind == Stock::menu || kind == Stock::fileDialog ||
+           kind == Stock::header;
 }
 
 bool inFileDialog(const QWidget* widget) { return qobject_cast<const QFileDialog*>(widget->window()) != nullptr; }
@@ -129,9 +131,7 @@ void SorvelControlStyle::dress(QWidget* widget) {
     if (widget->palette() != palette) widget->setPalette(palette);
     // A field keeps the size its screen gave it.
     if (kind == Stock::field) return;
-    // A folder dialog's column titles grow with the rows below them.
-    const bool scaled = followsTextSize(kind) || (kind == Stock::header && inFileDialog(widget));
-    const double scale = scaled ? Environment::of(widget).sorvelTextScale : 1.0;
+    const double scale = followsTextSize(kind) ? Environment::of(widget).sorvelTextScale : 1.0;
     const QFont font = sorvelFont(fontSize(kind), std::nullopt, std::nullopt, scale);
     if (widget->font() != font) widget->setFont(font);
 }
