@@ -5,6 +5,7 @@
 #include "SorvelApp/Applications/Logic/ApplicationsController.h"
 #include "SorvelApp/Applications/Logic/ApplicationsListing.h"
 #include "SorvelApp/DesignSystem/SorvelCheckBox.h"
+#include "SorvelApp/DesignSystem/SorvelFieldText.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/SorvelPicker.h"
 #include "SorvelApp/DesignSystem/SorvelSpinner.h"
@@ -48,6 +49,7 @@ ApplicationsListColumn::ApplicationsListColumn(ApplicationsController& controlle
     : View(parent), controller_(controller), busy_(busy) {
     search_ = new QLineEdit;
     search_->setFrame(false);
+    SorvelFieldText::follow(search_, 11);
     search_->setPlaceholderText(QStringLiteral("Find an app\u2026"));
     search_->setAccessibleName(QStringLiteral("Search applications"));
     connect(search_, &QLineEdit::textChanged, this,

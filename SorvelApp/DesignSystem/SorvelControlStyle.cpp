@@ -51,9 +51,9 @@ Stock stockKind(const QWidget* widget) {
 constexpr DynamicColor disabledInk = SorvelPalette::ink.withOpacity(0.45);
 
 // Pickers and their lists set their text at the user's text size; the others keep the platform's sizes.
-// The window's menus and pop-up menus too, as the person's larger text is for everything but the menu bar, and the
-// toolkit's own folder dialog, whose labels, lists and buttons take its font. Column titles grow with the rows below
-// them, so an appearance switch, which dresses every control again, leaves them at the text size.
+// The window's menus and pop-up menus too, as the person's larger text is for everything but the menu bar, the
+// toolkit's own folder dialog, whose labels, lists and buttons take its font, and column titles, which grow with the
+// rows below them (a change of appearance must not set them back to the standard size).
 bool followsTextSize(Stock kind) {
     return kind == Stock::picker || kind == Stock::pickerList || kind == Stock::menu || kind == Stock::fileDialog ||
            kind == Stock::header;

@@ -9,6 +9,7 @@
 #include "SorvelApp/DesignSystem/SorvelLinkButton.h"
 #include "SorvelApp/DesignSystem/SorvelNotice.h"
 #include "SorvelApp/DesignSystem/SorvelPageHeader.h"
+#include "SorvelApp/DesignSystem/SorvelFieldText.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/SorvelProgressBar.h"
 #include "SorvelApp/DesignSystem/SorvelStatusChip.h"
@@ -97,6 +98,7 @@ DeveloperStorageView::DeveloperStorageView(Services services, QWidget* parent)
     search_ = new QLineEdit;
     search_->setAccessibleName(QStringLiteral("Search developer storage"));
     search_->setFrame(false);
+    SorvelFieldText::follow(search_, 12);
     connect(search_, &QLineEdit::textChanged, this, [this](const QString& value) { setQuery(value); });
     new SearchFieldTracking(
         search_, SorvelFeature::developer,

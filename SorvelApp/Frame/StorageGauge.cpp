@@ -7,6 +7,8 @@
 #include "SorvelApp/DesignSystem/Text.h"
 #include "platform/SharedFormatters.h"
 
+#include <QtWidgets/QLayout>
+
 #include <algorithm>
 
 namespace sorvel {
@@ -22,7 +24,7 @@ StorageGauge::StorageGauge(QWidget* parent) : Box(Axis::horizontal, Qt::AlignVCe
     // A share too small to see is drawn as a dot; none at all leaves the track empty.
     bar_ = new SorvelCapacityBar(SorvelPalette::track, QSize(76, 5), 5);
     bar_->setFixedSize(76, 5);
-    text_ = new Text({}, {.size = 12, .weight = FontWeight::semibold});
+    text_ = new Text({}, {.size = 12, .weight = FontWeight::semibold, .design = FontDesign::monospaced});
     Accessibility::setHidden(text_);
     add(bar_);
     add(text_);
@@ -50,7 +52,14 @@ QString StorageGauge::accessibilityLabel(std::int64_t total, std::int64_t free) 
 void StorageGauge::setStorage(std::int64_t total, std::int64_t free) {
     fraction_ = usedFraction(total, free);
     low_ = isLow(total, free);
+    const QSize before = sizeHint();
     text_->setText(freeText(free));
+    if (sizeHint() != before) {
+        // Sized to the new text in this turn: a frame drawn before the posted relayouts would cut the text.
+        updateGeometry();
+        if (QWidget* bar = parentWidget(); bar != nullptr && bar->layout() != nullptr) bar->layout()->activate();
+        layout()->activate();
+    }
     Accessibility::setLabel(this, accessibilityLabel(total, free));
     bar_->setShare(fraction_ > 0 ? std::optional(fraction_) : std::nullopt,
                    low_ ? SorvelPalette::coralFixed : SorvelPalette::violet);

@@ -6,6 +6,7 @@
 #include "SorvelApp/DesignSystem/SorvelCheckBox.h"
 #include "SorvelApp/DesignSystem/SorvelDivider.h"
 #include "SorvelApp/DesignSystem/SorvelLinkButton.h"
+#include "SorvelApp/DesignSystem/SorvelFieldText.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/SorvelSpinner.h"
 #include "SorvelApp/DesignSystem/SymbolView.h"
@@ -114,6 +115,7 @@ RelocationCandidateList::RelocationCandidateList(Actions actions, QWidget* paren
     connect(search_, &QLineEdit::textEdited, this,
             [this](const QString& text) { actions_.search(text.toStdString()); });
     search_->setFrame(false);
+    SorvelFieldText::follow(search_, 12);
     // The field's own surface is the rounded box around it, in either colour scheme.
     QPalette clear = search_->palette();
     clear.setColor(QPalette::Base, Qt::transparent);

@@ -8,8 +8,7 @@
 
 namespace sorvel {
 
-ScrollWithFooter::ScrollWithFooter(QWidget* content, QWidget* footer, QWidget* parent)
-    : QWidget(parent), footer_(footer) {
+ScrollWithFooter::ScrollWithFooter(QWidget* content, QWidget* footer, QWidget* parent) : View(parent), footer_(footer) {
     auto* column = new QWidget;
     inside_ = new QVBoxLayout(column);
     inside_->setContentsMargins(0, 0, 0, 0);
@@ -26,14 +25,14 @@ ScrollWithFooter::ScrollWithFooter(QWidget* content, QWidget* footer, QWidget* p
 }
 
 void ScrollWithFooter::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
+    View::resizeEvent(event);
     place();
 }
 
 bool ScrollWithFooter::eventFilter(QObject* watched, QEvent* event) {
     if (watched == footer_ && event->type() == QEvent::LayoutRequest && !placing_)
         QTimer::singleShot(0, this, [this] { place(); });
-    return QWidget::eventFilter(watched, event);
+    return View::eventFilter(watched, event);
 }
 
 void ScrollWithFooter::place() {

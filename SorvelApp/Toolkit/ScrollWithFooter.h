@@ -3,7 +3,7 @@
 // end and scrolls with it, so the content is not read through a slit.
 #pragma once
 
-#include <QtWidgets/QWidget>
+#include "SorvelApp/Toolkit/View.h"
 
 class QVBoxLayout;
 
@@ -11,7 +11,8 @@ namespace sorvel {
 
 class ScrollView;
 
-class ScrollWithFooter : public QWidget {
+// A view, so the environment reaches what it holds when it is placed in a window after they were built.
+class ScrollWithFooter : public View {
     Q_OBJECT
 
 public:

@@ -58,6 +58,9 @@ void StackingRow::arrange() {
         // Stacked, a widget that grows along the row takes the whole width; the others stay at the leading edge.
         const bool grows = widget->sizePolicy().horizontalPolicy() & QSizePolicy::ExpandFlag;
         layout->setAlignment(widget, oneRow ? rowAlignment_ : grows ? Qt::Alignment() : Qt::AlignLeft);
+        // The layout's item keeps the bounds it measured under the old alignment (an aligned item has no maximum
+        // along it): without a fresh measure a capped item would take a wider cell and sit at its start.
+        widget->updateGeometry();
     }
 }
 

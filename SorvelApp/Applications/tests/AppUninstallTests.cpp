@@ -23,6 +23,7 @@
 #include "UninstallScreenHarness.h"
 
 #include <QtTest/QTest>
+#include <QtWidgets/QLineEdit>
 
 #include <gtest/gtest.h>
 
@@ -508,6 +509,34 @@ TEST(AppUninstallScreenshots, DetailBulkAndVendorStatesInLightAndDark) {
                             .save(shots + QLatin1Char('/') + name + QStringLiteral(".png")));
         }
     }
+}
+
+}  // namespace
+}  // namespace sorvel
+
+namespace sorvel {
+namespace {
+
+// The person's larger text set before the detail pane is first built: its headings, legend, notes and counts grow
+// with it, as the rows made later do.
+TEST(AppUninstallScreen, TheDetailPaneTakesTheTextSizeSetBeforeItWasBuilt) {
+    applications_testing::AppsWithData folder;
+    const std::string atlas = folder.install("Atlas", 6000);
+    applications_testing::UninstallScreenHarness h(folder);
+    ApplicationsView& view = h.make();
+    Environment::setTextScale(&view, 1.3);
+    ASSERT_TRUE(h.open());
+    ASSERT_TRUE(h.inspected(atlas));
+    ASSERT_NE(view.appPane(), nullptr);
+    const QList<Text*> texts = view.appPane()->findChildren<Text*>();
+    ASSERT_GT(texts.size(), 10);
+    for (const Text* text : texts)
+        EXPECT_EQ(text->font().pixelSize(), std::lround(sorvelFontSize(text->style().size, 1.3)))
+            << text->text().toStdString();
+    const auto* search = view.findChild<QLineEdit*>();
+    ASSERT_NE(search, nullptr);
+    EXPECT_EQ(search->placeholderText(), QStringLiteral("Find an app\u2026"));
+    EXPECT_EQ(search->font().pixelSize(), 14);
 }
 
 }  // namespace

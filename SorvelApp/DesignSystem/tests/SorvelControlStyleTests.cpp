@@ -18,6 +18,8 @@
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
 
+#include <QtWidgets/QTreeView>
+#include <QtWidgets/QHeaderView>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -161,6 +163,10 @@ TEST_F(SorvelControlStyleTest, PickersFollowTheTextSize) {
     folders->setOption(QFileDialog::DontUseNativeDialog);
     folders->setStyle(&style);
     folders->ensurePolished();
+    auto* columns = new QTreeView(&window);
+    QHeaderView* titles = columns->header();
+    titles->setStyle(&style);
+    titles->ensurePolished();
     // How far the drawn choice reaches, left of the chevron.
     const auto inkReach = [picker] {
         picker->resize(picker->sizeHint());
@@ -184,6 +190,11 @@ TEST_F(SorvelControlStyleTest, PickersFollowTheTextSize) {
     // The folder dialog's labels, rows and buttons, which take its font.
     EXPECT_EQ(folders->font().pixelSize(), larger);
     EXPECT_EQ(folders->findChild<QLineEdit*>()->font().pixelSize(), larger);
+    // Column titles grow with their rows, and a change of appearance, which dresses every control again, keeps them so.
+    const int largerTitles = sorvelFont(11, std::nullopt, std::nullopt, 1.3).pixelSize();
+    EXPECT_EQ(titles->font().pixelSize(), largerTitles);
+    SorvelControlStyle::dress(titles);
+    EXPECT_EQ(titles->font().pixelSize(), largerTitles);
     picker->showPopup();
     const QAbstractItemView* list = picker->view();
     EXPECT_EQ(list->model()->index(0, 0).data(Qt::FontRole).value<QFont>().pixelSize(), larger);
@@ -192,8 +203,10 @@ TEST_F(SorvelControlStyleTest, PickersFollowTheTextSize) {
     Environment::setTextScale(&window, 1.0);
     EXPECT_EQ(stock->font().pixelSize(), sorvelFont(12).pixelSize());
     EXPECT_EQ(folders->font().pixelSize(), sorvelFont(12).pixelSize());
+    EXPECT_EQ(titles->font().pixelSize(), sorvelFont(11).pixelSize());
     stock->setStyle(nullptr);
     folders->setStyle(nullptr);
+    titles->setStyle(nullptr);
 }
 
 }  // namespace

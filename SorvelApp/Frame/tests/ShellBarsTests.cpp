@@ -22,6 +22,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QAction>
+#include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QMenu>
 
 #include <gtest/gtest.h>
@@ -79,6 +80,32 @@ TEST(ShellStatusBar, TheGaugeShowsTheVolumeOfTheLastScannedFolder) {
     }
     h.navigate("ssd");
     EXPECT_EQ(bar->sectionText()->text(), QStringLiteral("Move to SSD"));
+}
+
+// A free figure that needs more room (the first after a deletion, or a longer one) widens the pill in the same turn,
+// so no frame shows it cut; its digits are of equal width, so one figure in place of another of as many digits
+// leaves the pill as it was.
+TEST(ShellStatusBar, TheGaugeFitsItsTextAsSoonAsTheTextChanges) {
+    QWidget bar;
+    auto* layout = new QHBoxLayout(&bar);
+    auto* gauge = new StorageGauge;
+    layout->addWidget(gauge);
+    layout->addStretch();
+    bar.resize(600, 56);
+    gauge->setStorage(270'000'000'000, 61'160'000'000);
+    bar.show();
+    test::processEvents();
+    const int width = gauge->width();
+    gauge->setStorage(270'000'000'000, 61'550'000'000);
+    EXPECT_EQ(gauge->width(), width) << "as many digits, as wide";
+    for (const std::int64_t free : {961'550'000'000LL, 9'500'000LL, 161'550'000'000LL}) {
+        SCOPED_TRACE(free);
+        gauge->setStorage(1'000'000'000'000, free);
+        EXPECT_EQ(gauge->text()->text(), StorageGauge::freeText(free));
+        EXPECT_GE(gauge->width(), gauge->sizeHint().width());
+        EXPECT_GE(gauge->text()->width(), gauge->text()->sizeHint().width());
+        EXPECT_LE(gauge->text()->geometry().right(), gauge->contentsRect().right());
+    }
 }
 
 TEST(ShellStatusBar, TheAppearanceMenuWritesTheSettingAndTheWindowFollows) {

@@ -529,6 +529,26 @@ TEST(SorvelMainApp, AppearanceIsSetForTheWholeApplication) {
     h.telemetry.defaults.set("appearance", std::string("dark"));
     test::processEvents();
     EXPECT_EQ(Environment::of(menuBarSettings).colorScheme, ColorScheme::dark);
+    // The menu bar's panel follows the choice like every window, whether it is open or hidden when it changes.
+    h.app->menuBarExtra().activate();
+    QWidget* panel = h.app->menuBarExtra().panel();
+    ASSERT_NE(panel, nullptr);
+    const auto* view = panel->findChild<SorvelMenuBarView*>();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(Environment::of(view).colorScheme, ColorScheme::dark);
+    for (const bool open : {true, false}) {
+        for (const char* stored : {"light", "dark"}) {
+            SCOPED_TRACE(std::string(stored) + (open ? " open" : " hidden"));
+            if (open && !panel->isVisible()) h.app->menuBarExtra().activate();
+            if (!open) h.app->menuBarExtra().hidePanel();
+            h.telemetry.defaults.set("appearance", std::string(stored));
+            test::processEvents();
+            if (!panel->isVisible()) h.app->menuBarExtra().activate();
+            ASSERT_TRUE(panel->isVisible());
+            EXPECT_EQ(Environment::of(view).colorScheme,
+                      std::string(stored) == "dark" ? ColorScheme::dark : ColorScheme::light);
+        }
+    }
     h.telemetry.defaults.set("appearance", std::string("system"));
     test::processEvents();
     SystemAppearance::instance().setColorSchemeOverride(std::nullopt);

@@ -30,6 +30,8 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QScrollArea>
 
+#include <QtWidgets/QLineEdit>
+
 #include <gtest/gtest.h>
 
 namespace sorvel {
@@ -345,6 +347,12 @@ TEST(RelocationView, MovedItemRowsFollowTheirStatusAndTheBusyFlag) {
         EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
         EXPECT_LE(button->mapTo(shown, QPoint(button->width(), 0)).x(), shown->width()) << button->text().toStdString();
     }
+    // The search field's hint and typing grow with the texts around it.
+    const auto* search = s.view->findChild<QLineEdit*>(QStringLiteral("relocationSearch"));
+    ASSERT_NE(search, nullptr);
+    EXPECT_EQ(search->font().pixelSize(), 16);
+    Environment::setTextScale(&s.window, 1.0);
+    EXPECT_EQ(search->font().pixelSize(), 12);
 }
 
 TEST(RelocationScreenshots, ScreenAndSheetsInLightAndDark) {

@@ -5,6 +5,7 @@
 #include "SorvelApp/tests/AppTestSupport.h"
 
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 
 #include <algorithm>
@@ -58,6 +59,29 @@ TEST(StackingRow, StacksItsItemsWhenTooNarrowForThemSideBySide) {
         EXPECT_EQ(text->x(), 0);
         EXPECT_EQ(fixed->x(), 0);
         EXPECT_EQ(grows->width(), width);
+    }
+}
+
+// A field that grows up to a cap at the row's trailing end, after a flexible space: back in one row after being
+// stacked, it ends where the row ends, at its cap, as before; its place does not wait for some other change.
+TEST(StackingRow, ACappedTrailingItemReturnsToTheRowsEndAfterStacking) {
+    QWidget window;
+    auto* row = new StackingRow(Qt::AlignVCenter, 8, &window);
+    auto* title = new QPushButton(QStringLiteral("A picker of some width"));
+    auto* field = HStack(Qt::AlignVCenter, 7, {new QLineEdit});
+    field->setMaximumWidth(170);
+    row->add(title);
+    row->addSpacer();
+    row->add(field);
+    window.show();
+    const int whole = row->widthInOneRow();
+    for (const int width : {whole + 300, whole / 2, whole + 300}) {
+        SCOPED_TRACE(width);
+        row->setFixedWidth(width);
+        test::processEvents();
+        if (row->isStacked()) continue;
+        EXPECT_EQ(field->width(), 170);
+        EXPECT_EQ(field->geometry().right(), row->contentsRect().right());
     }
 }
 
