@@ -10,6 +10,7 @@
 #include "model/CleanupHistory.h"
 #include "platform/HeapGrowth.h"
 #include "platform/PathComponents.h"
+#include "platform/SaturatingMath.h"
 #include "platform/UnicodeText.h"
 
 #include <algorithm>
@@ -448,39 +449,78 @@ struct ItemCounts {
 };
 
 // The history counts what the person chose: the parts of one chosen item count once, as deleted when any part went.
-ItemCounts itemCounts(const std::vector<CleanupRequest>& requests, const CleanupOutcome& outcome) {
-    std::map<std::string, std::string> itemOf;
-    for (const auto& request : requests)
-        if (request.chosenItem) itemOf.emplace(request.url.path, "item:" + *request.chosenItem);
-    std::set<std::string> all;
-    std::set<std::string> deleted;
-    for (const auto& entry : outcome.entries) {
-        const auto found = itemOf.find(entry.url.path);
-        const std::string item = found == itemOf.end() ? "path:" + entry.url.path : found->second;
-        all.insert(item);
-        if (entry.status == CleanupStatus::deleted) deleted.insert(item);
+// Every entry of the outcome is the one recorded under its request's path, so the run's map of them holds each
+// distinct path once: counted as it stands, without a set of every path.
+ItemCounts itemCounts(const CleanupRun& run) {
+    std::map<std::string_view, std::string_view> itemOf;
+    for (const auto& request : run.requests)
+        if (request.chosenItem) itemOf.emplace(request.url.path, *request.chosenItem);
+    ItemCounts counts;
+    std::map<std::string_view, bool> items;  // a chosen item, and whether any part of it went
+    for (const auto& [path, entry] : run.outcomes) {
+        const bool deleted = entry.status == CleanupStatus::deleted;
+        if (const auto found = itemOf.find(path); found != itemOf.end()) {
+            items[found->second] |= deleted;
+            continue;
+        }
+        (deleted ? counts.deleted : counts.stayed) += 1;
     }
-    return {static_cast<std::int64_t>(deleted.size()), static_cast<std::int64_t>(all.size() - deleted.size())};
+    for (const auto& [item, deleted] : items) (deleted ? counts.deleted : counts.stayed) += 1;
+    return counts;
 }
 
 }  // namespace
 
+// The outcome's entries in request order, with what the entry refused before the run after them, and the
+// history's figures of the run's own entries.
+struct CleanupCoordinator::FinishedList {
+    std::vector<CleanupEntryOutcome> entries;
+    std::size_t unanswered = 0;  // requests without an entry
+    std::int64_t deletedItems = 0;
+    std::int64_t stayedItems = 0;
+    std::int64_t deletedBytes = 0;
+};
+
+CleanupCoordinator::FinishedList CleanupCoordinator::finishedList(const Run& run) {
+    FinishedList list;
+    list.entries.reserve(run.requests.size() + run.refused.size());
+    for (const auto& request : run.requests) {
+        auto it = run.outcomes.find(request.url.path);
+        if (it == run.outcomes.end()) {
+            ++list.unanswered;
+            continue;
+        }
+        list.entries.push_back(it->second);
+        if (it->second.status == CleanupStatus::deleted)
+            list.deletedBytes = SaturatingMath::addBytes(list.deletedBytes, it->second.bytes);
+    }
+    list.entries.insert(list.entries.end(), run.refused.begin(), run.refused.end());
+    const ItemCounts counts = itemCounts(run);
+    list.deletedItems = counts.deleted;
+    list.stayedItems = counts.stayed;
+    return list;
+}
+
 void CleanupCoordinator::finish(std::shared_ptr<Run> run) {
     if (run->finished) return;
     run->finished = true;
+    // Once a run has ended nothing changes its records: its list of tens of thousands of entries is made on a
+    // worker, and the window's turn that delivers the outcome only completes it.
+    auto list = std::make_shared<FinishedList>();
+    background([run, list] { *list = finishedList(*run); }, [this, run, list] { deliver(run, std::move(*list)); });
+}
 
-    if (cancellationRequested.get()) {
+void CleanupCoordinator::deliver(const std::shared_ptr<Run>& run, FinishedList list) {
+    if (cancellationRequested.get() && list.unanswered != 0) {
         for (const auto& request : run->requests) {
             if (!run->outcomes.count(request.url.path))
                 run->record(request, CleanupStatus::cancelled,
                             "Not deleted: cleanup stopped before this item started.");
         }
+        list = finishedList(*run);
     }
     CleanupOutcome outcome;
-    for (const auto& request : run->requests) {
-        auto it = run->outcomes.find(request.url.path);
-        if (it != run->outcomes.end()) outcome.entries.push_back(it->second);
-    }
+    outcome.entries = std::move(list.entries);
 
     requiredOwnerPaths_.clear();
     stopWatcher();
@@ -491,11 +531,9 @@ void CleanupCoordinator::finish(std::shared_ptr<Run> run) {
     currentLocation.set("");
     cancellationRequested.set(false);
 
-    const ItemCounts counts = itemCounts(run->requests, outcome);
-    appendHistory(CleanupRecord(CleanupRecord::Kind::deleted, counts.deleted,
-                                std::max<std::int64_t>(outcome.deletedBytes(), 0), counts.stayed));
     // What the entry refused before the run follows the run's own entries; the history counts only the run's.
-    outcome.entries.insert(outcome.entries.end(), run->refused.begin(), run->refused.end());
+    appendHistory(CleanupRecord(CleanupRecord::Kind::deleted, list.deletedItems,
+                                std::max<std::int64_t>(list.deletedBytes, 0), list.stayedItems));
     announce(outcome);
     endExternalOperation(*run->token);
     if (run->completion) run->completion(outcome);

@@ -204,6 +204,10 @@ private:
     // Publishes and announces a run's outcome, or adds it to the open series.
     void announce(const CleanupOutcome& outcome);
     void finish(std::shared_ptr<Run> run);
+    struct FinishedList;
+    static FinishedList finishedList(const Run& run);
+    // Completes and delivers the outcome of a run whose list was made.
+    void deliver(const std::shared_ptr<Run>& run, FinishedList list);
     void startWatcher();
     void stopWatcher();
 

@@ -356,17 +356,21 @@ void ScanSession::rescan(bool keepingFocus) {
 // Updates after cleanups
 
 void ScanSession::handleCleanupOutcome(const CleanupOutcome& outcome) {
-    std::vector<FileURL> changed;
-    for (const CleanupEntryOutcome& entry : outcome.entries) {
-        if (entry.status == CleanupStatus::deleted || entry.status == CleanupStatus::unconfirmed)
-            changed.push_back(entry.url);
-    }
-    if (changed.empty() || !lastScannedURL.get()) return;
+    if (!lastScannedURL.get()) return;
     const FileURL root = *lastScannedURL.get();
-    const bool touched = std::any_of(changed.begin(), changed.end(), [&](const FileURL& url) {
-        return FilePolicy::contains(root.path, url.path) || FilePolicy::contains(url.path, root.path);
+    const auto changes = [](const CleanupEntryOutcome& entry) {
+        return entry.status == CleanupStatus::deleted || entry.status == CleanupStatus::unconfirmed;
+    };
+    // A large cleanup elsewhere is not copied to find that it missed the folder.
+    const bool touched = std::any_of(outcome.entries.begin(), outcome.entries.end(), [&](const auto& entry) {
+        return changes(entry) &&
+               (FilePolicy::contains(root.path, entry.url.path) || FilePolicy::contains(entry.url.path, root.path));
     });
     if (!touched) return;
+    std::vector<FileURL> changed;
+    for (const CleanupEntryOutcome& entry : outcome.entries) {
+        if (changes(entry)) changed.push_back(entry.url);
+    }
 
     std::shared_ptr<NodeStore> snapshot = store.get();
     if (!snapshot) {

@@ -3,6 +3,7 @@
 #include "SorvelApp/Controllers/SkippedFolders.h"
 #include "SorvelApp/Home/Logic/Common/HomePresenter.h"
 #include "SorvelApp/Home/Logic/Common/HomeTexts.h"
+#include "SorvelApp/Home/Logic/Scan/HomeResultChanges.h"
 #include "SorvelScanner/Applications/ApplicationInventory.h"
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
 #include "SorvelScanner/Policy/FilePolicy.h"
@@ -31,27 +32,23 @@ std::int64_t candidateBytes(const std::vector<JunkCandidate>& candidates) {
 }
 
 // Drops the deleted locations and invalidates the changed ones; answers the old list, to be let go of whole.
-std::vector<JunkCandidate> applyChangesTo(JunkScanResult& result, const PathMatcher& deleted,
-                                          const PathMatcher& touched) {
+std::vector<JunkCandidate> applyChangesTo(JunkScanResult& result, const HomeResultChanges& changes,
+                                          std::vector<HomeResultChanges::Verdict> verdicts) {
+    using Verdict = HomeResultChanges::Verdict;
     const std::int64_t before = candidateBytes(result.candidates);
     // Only what stays is moved, so a large cleanup does not make a second list of what it deleted.
     std::vector<JunkCandidate> previous = std::move(result.candidates);
-    std::vector<char> gone(previous.size());
-    std::size_t staying = 0;
-    for (std::size_t index = 0; index < previous.size(); ++index) {
-        gone[index] = deleted.contains(previous[index].url.path);
-        staying += gone[index] ? 0 : 1;
-    }
+    if (verdicts.size() != previous.size()) verdicts = changes.verdicts(previous);
+    const auto staying = static_cast<std::size_t>(
+        std::count_if(verdicts.begin(), verdicts.end(), [](Verdict verdict) { return verdict != Verdict::leaves; }));
     std::vector<JunkCandidate> kept;
     kept.reserve(staying);
     for (std::size_t index = 0; index < previous.size(); ++index) {
-        if (gone[index]) continue;
         JunkCandidate& candidate = previous[index];
-        const std::string& path = candidate.url.path;
-        if (deleted.overlaps(path) || touched.overlaps(path)) {
-            kept.push_back(candidate.invalidated(std::string(changedLocationText)));
-        } else {
-            kept.push_back(std::move(candidate));
+        switch (verdicts[index]) {
+        case Verdict::leaves: break;
+        case Verdict::changed: kept.push_back(candidate.invalidated(std::string(changedLocationText))); break;
+        case Verdict::stays: kept.push_back(std::move(candidate)); break;
         }
     }
     result.candidates = std::move(kept);
@@ -60,6 +57,14 @@ std::vector<JunkCandidate> applyChangesTo(JunkScanResult& result, const PathMatc
             std::max<std::int64_t>(0, *result.measuredBytes - (before - candidateBytes(result.candidates)));
     }
     return previous;
+}
+
+// What a running scan was told of, as changes to apply to what it keeps or publishes.
+HomeResultChanges changesOf(const PathMatcher& deleted, const PathMatcher& touched) {
+    HomeResultChanges changes;
+    changes.deleted.assign(deleted.paths().begin(), deleted.paths().end());
+    changes.touched.assign(touched.paths().begin(), touched.paths().end());
+    return changes;
 }
 
 }  // namespace
@@ -88,9 +93,9 @@ HomeJunkScanController::HomeJunkScanController(Services services)
     // could not say.
     toolCommandObservation_ = cleanup_.toolCommandChanges.subscribe([this](const std::vector<FileURL>& folders) {
         if (scanning.get()) cancel();
-        PathMatcher touched;
-        for (const FileURL& folder : folders) touched.insert(folder.path);
-        applyChanges(PathMatcher(), touched);
+        HomeResultChanges changes;
+        for (const FileURL& folder : folders) changes.touched.push_back(folder.path);
+        applyChanges(changes);
     });
     if (!historyDirectory_) return;
     try {
@@ -348,7 +353,7 @@ void HomeJunkScanController::publish(HomeScanRun& run) {
     PreparedSelection prepared{run.result->date, std::move(run.selection), std::move(run.figures),
                                std::move(run.reviewCopies)};
     if (changedDuringScan()) {
-        letGo(applyChangesTo(*run.result, deletedDuringScan_, touchedDuringScan_));
+        letGo(applyChangesTo(*run.result, changesOf(deletedDuringScan_, touchedDuringScan_), {}));
         // What the worker made of the result no longer matches it: the screen makes its own.
         letGo(std::exchange(prepared, PreparedSelection{run.result->date, std::nullopt, nullptr, std::nullopt}));
     }
@@ -463,7 +468,7 @@ void HomeJunkScanController::scanFailed(const Uuid& generation, bool taskCancell
         if (preview->has_value() && (*preview)->completedResult &&
             !(*preview)->completedResult->scannedCategories.empty()) {
             JunkScanResult kept = *(*preview)->completedResult;
-            if (changedDuringScan()) letGo(applyChangesTo(kept, deletedDuringScan_, touchedDuringScan_));
+            if (changedDuringScan()) letGo(applyChangesTo(kept, changesOf(deletedDuringScan_, touchedDuringScan_), {}));
             cleanup_.recordInspectedStorage(inspectedStorageScan(kept));
             settleLoans();
             result = std::move(kept);
@@ -639,38 +644,37 @@ void HomeJunkScanController::cancel() {
 void HomeJunkScanController::applyCleanupOutcome(const CleanupOutcome& outcome) {
     if (!result->has_value() && !scanning.get()) return;
     // What was deleted, and what else the cleanup touched: a location inside or around either changed.
-    PathMatcher deleted;
-    PathMatcher touched;
+    HomeResultChanges changes;
     for (const auto& entry : outcome.entries) {
         if (entry.status == CleanupStatus::deleted)
-            deleted.insert(entry.url.path);
+            changes.deleted.push_back(entry.url.path);
         else if (entry.status != CleanupStatus::cancelled)
-            touched.insert(entry.url.path);
+            changes.touched.push_back(entry.url.path);
     }
-    applyChanges(deleted, touched);
+    applyChanges(changes);
 }
 
-void HomeJunkScanController::applyChanges(const PathMatcher& deleted, const PathMatcher& touched) {
+void HomeJunkScanController::applyChanges(const HomeResultChanges& changes) {
     // The categories a running scan finished were measured before: whatever it keeps or publishes takes the change.
     if (scanning.get()) {
-        for (const auto& path : deleted.paths()) deletedDuringScan_.insert(path);
-        for (const auto& path : touched.paths()) touchedDuringScan_.insert(path);
+        for (const auto path : changes.deleted) deletedDuringScan_.insert(path);
+        for (const auto path : changes.touched) touchedDuringScan_.insert(path);
     }
     if (!result->has_value()) return;
     // An operation elsewhere (Files, Developer, a move) often touches nothing of the result: it is published as it
     // is, its figures, review copies and lent locations stay good, and nothing is made again in the window's turn.
-    const auto& candidates = (*result)->candidates;
-    if (std::none_of(candidates.begin(), candidates.end(), [&](const JunkCandidate& candidate) {
-            return deleted.overlaps(candidate.url.path) || touched.overlaps(candidate.url.path);
-        })) {
+    std::vector<HomeResultChanges::Verdict> verdicts = changes.verdicts((*result)->candidates);
+    if (std::all_of(verdicts.begin(), verdicts.end(),
+                    [](HomeResultChanges::Verdict verdict) { return verdict == HomeResultChanges::Verdict::stays; })) {
         result.modify([](std::optional<JunkScanResult>&) {});
         return;
     }
     std::vector<JunkCandidate> previous;
     forgetPrepared();
     settleLoans();
-    result.modify(
-        [&](std::optional<JunkScanResult>& current) { previous = applyChangesTo(*current, deleted, touched); });
+    result.modify([&](std::optional<JunkScanResult>& current) {
+        previous = applyChangesTo(*current, changes, std::move(verdicts));
+    });
     letGo(std::move(previous));
 }
 

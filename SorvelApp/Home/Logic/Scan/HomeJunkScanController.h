@@ -8,6 +8,7 @@
 #pragma once
 
 #include "SorvelApp/Home/Logic/Scan/HomeHistorySaves.h"
+#include "SorvelApp/Home/Logic/Scan/HomeResultChanges.h"
 #include "SorvelApp/Home/Logic/Common/HomeLentLocations.h"
 #include "SorvelApp/Home/Logic/Scan/HomeScanClock.h"
 #include "SorvelApp/Home/Logic/Common/HomeResultFigures.h"
@@ -202,7 +203,7 @@ private:
                          const std::optional<JunkScanResult>& fresh, std::exception_ptr error,
                          OperationLock::Token token);
     void finishRecheck(const Uuid& generation, OperationLock::Token token);
-    void applyChanges(const PathMatcher& deleted, const PathMatcher& touched);
+    void applyChanges(const HomeResultChanges& changes);
     bool changedDuringScan() const;
     // Before the result changes: what is lent of it is copied.
     void settleLoans();
