@@ -129,9 +129,13 @@ HomeJunkScanView::HomeJunkScanView(Services services, QWidget* parent)
     connect(this, &SectionScreen::windowWidthChanged, this, [this] { refresh(); });
 
     // Drawn at once, not coalesced: the buttons a click brings ("Cancel scan") are there before the next input event.
+    // A new result's selection is drawn with the result, once the scan has told all of its end: drawn at once, the
+    // page would be built for a scan still running and built again a turn later.
     Observe::changes(this, screen_.state, [this] {
         if (performing_) {
             changedWhilePerforming_ = true;
+        } else if (screen_.followingResult()) {
+            refreshSoon();
         } else if (!drawing_) {
             refresh();
         }
@@ -336,6 +340,7 @@ void HomeJunkScanView::refresh() {
     if (arriving) {
         kindsSlot_->clear();
         optionsSlot_->clear();
+        panelsWaitATurn_ = true;
         refreshSoon();
     } else {
         if (presenter.showsKindsCard()) {
@@ -344,7 +349,11 @@ void HomeJunkScanView::refresh() {
         } else {
             kindsSlot_->clear();
         }
-        if (presenter.showsGrid()) {
+        if (std::exchange(panelsWaitATurn_, false)) {
+            // The kinds card came in this turn: the panels below it come in the next.
+            optionsSlot_->clear();
+            refreshSoon();
+        } else if (presenter.showsGrid()) {
             optionsSlot_->show(HomeOptionsGrid::keyOf(presenter, width), [&]() -> QWidget* {
                 QWidget* panels = HomeOptionsGrid::make(presenter, act, width);
                 return panels ? fillWidth(panels) : nullptr;

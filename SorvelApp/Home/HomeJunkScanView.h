@@ -154,6 +154,8 @@ private:
     HomeSlot* partialSlot_ = nullptr;
     HomeSlot* kindsSlot_ = nullptr;
     HomeSlot* optionsSlot_ = nullptr;
+    // The parts below a results page that arrived come one a turn: the kinds card, then the panels.
+    bool panelsWaitATurn_ = false;
     HomeSlot* noteSlot_ = nullptr;
     QPointer<CleanupReviewView> review_;
     bool reviewShown_ = false;

@@ -2,10 +2,11 @@
 // a row of a review list of 2,000 locations, opening a review list of 70,000 locations and ticking a row in it, opening the coverage sheet with 100 places, re-sorting a Developer
 // list of 500 findings, switching sections in the application's window, the longest stall of the interface thread
 // while a Home scan of a fixture home of 200,000 files runs, and again with 70,000 more locations in that home (its
-// result drawn included), "Scan again" over that result, and deleting it (the longest stall from the click to the
-// outcome shown, and the memory the process keeps before and after). An interaction's time runs from the input to
-// the event loop's one paint of what changed, with everything the input left for it done; a grab afterwards, not
-// timed, checks that the screen then shows the whole page. One line a measurement, with its goal.
+// result drawn included), "Scan again" over that result (and the longest stall until its result is drawn), and
+// deleting it (the longest stall from the click to the outcome shown, and the memory the process keeps before and
+// after). An interaction's time runs from the input to the event loop's one paint of what changed, with everything
+// the input left for it done; a grab afterwards, not timed, checks that the screen then shows the whole page. One
+// line a measurement, with its goal.
 #include "SorvelApp/DesignSystem/SorvelControlStyle.h"
 #include "SorvelApp/Frame/SorvelMainApp.h"
 #include "SorvelApp/Frame/SorvelShell.h"
@@ -316,7 +317,7 @@ void addCacheLocations(const std::string& home, int count) {
 
 // The application's window with its shell; the sections a person moves between, then the Home scans: the fixture
 // home, and with `locations` the same home with that many more locations.
-void sectionsAndScan(bool sections, bool scan, int locations, int runs, bool keep) {
+void sectionsAndScan(bool sections, bool scan, int locations, int runs, bool keep, bool deleteResult) {
     QApplication::setApplicationName("Sorvel");
     // A person past the first-run guide, which would otherwise cover the sections.
     UserDefaults::standard().set(TelemetryConsent::onboardingCompletedKey, 1);
@@ -431,10 +432,13 @@ void sectionsAndScan(bool sections, bool scan, int locations, int runs, bool kee
         std::printf("  scan again %d: %.1f ms (processor %.1f ms, waited for a core %.1f ms) from %.3f s of the "
                     "monotonic clock\n",
                     run, again.samples.back(), again.processor.back(), again.waited.back(), clickedAt);
-        runUntil([&] { return !home->scanning.get() && !home->hasTask(); }, 600);
-        runUntil([&] { return false; }, 0.5);
+        // Its scan, until its result is drawn: the engine already knows what the last one inspected.
+        const ScanStall rescan = scanStall(*home, [] {});
+        std::printf("  scan again %d's result: longest stall %.1f ms (the thread's processor time in it %.1f ms)\n",
+                    run, rescan.longest, rescan.longestProcessor);
     }
     report(("home_scan_again_" + std::to_string(locations / 1000) + "k_locations").c_str(), again, interactionGoal);
+    if (!deleteResult) return;
 
     // Deleting the whole result: the run checks each location once more and deletes it, telling its progress each
     // time. The locations are gone after it: a kept folder makes them again on its next run.
@@ -471,9 +475,10 @@ void sectionsAndScan(bool sections, bool scan, int locations, int runs, bool kee
 
 int usage() {
     std::fprintf(stderr, "usage: ui_bench FOLDER [--files N] [--locations N] [--runs N] [--keep]\n"
-                         "                [--only review|coverage|developer|sections|scan|locations]\n"
+                         "                [--only review|coverage|developer|sections|scan|locations] [--no-cleanup]\n"
                          "  FOLDER holds the run's scratch folder (its fixture home and the app's data) until it ends\n"
-                         "  --keep works in FOLDER itself and keeps the fixture there for the next run with --keep\n");
+                         "  --keep works in FOLDER itself and keeps the fixture there for the next run with --keep\n"
+                         "  --no-cleanup ends the locations' measurements before deleting the result\n");
     return 2;
 }
 
@@ -487,6 +492,7 @@ int main(int argc, char** argv) {
     std::string root;
     std::string only;  // one measurement alone, for a profile: review, coverage, developer, sections, scan, locations
     bool keep = false;  // the fixture made once and kept in FOLDER, for a quick loop of measurements
+    bool deleteResult = true;  // the large result deleted at the end; its deletion takes minutes
 
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
@@ -500,6 +506,8 @@ int main(int argc, char** argv) {
             only = argv[++i];
         else if (arg == "--keep")
             keep = true;
+        else if (arg == "--no-cleanup")
+            deleteResult = false;
         else if (!arg.empty() && arg[0] != '-' && root.empty())
             root = arg;
         else
@@ -560,7 +568,8 @@ int main(int argc, char** argv) {
         if (chosen("developer")) developerResort(engine, runs);
     }
     if (chosen("sections") || chosen("scan") || chosen("locations")) {
-        sectionsAndScan(chosen("sections"), chosen("scan"), chosen("locations") ? locations : 0, runs, keep);
+        sectionsAndScan(chosen("sections"), chosen("scan"), chosen("locations") ? locations : 0, runs, keep,
+                        deleteResult);
     }
     if (!keep) std::filesystem::remove_all(root);
     return 0;

@@ -180,6 +180,11 @@ void HomeScreenController::followResult() {
     HomeQuitPrompt prompt = quitPrompt(discovered);
     // Staged, so whoever draws the change reads the worker's flags rather than counting them again.
     stagedFlags_ = std::move(flags);
+    struct Following {
+        bool& flag;
+        bool before;
+        ~Following() { flag = before; }
+    } following{followingResult_, std::exchange(followingResult_, true)};
     change([&](HomeScreenState& screen) {
         // The old result's selections can hold tens of thousands of paths: they are freed off this thread.
         scan.letGo(std::exchange(screen.selectedCleanup, std::move(selection)));

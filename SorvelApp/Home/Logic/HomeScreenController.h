@@ -77,6 +77,8 @@ public:
     Published<HomeScreenState> state;
     // Whether the review list is what the screen shows; told only when that changes.
     Published<bool> reviewing{false};
+    // Set while the state takes over a new result of the scan, which is told in the same turn and drawn with it.
+    bool followingResult() const { return followingResult_; }
 
     // What the presenter reads now.
     HomeFacts facts() const;
@@ -173,6 +175,7 @@ private:
     AdminHelperSetUp helperSetUp_;
     std::vector<Subscription> subscriptions_;
     std::optional<std::optional<std::chrono::system_clock::time_point>> shownResult_;
+    bool followingResult_ = false;
     std::optional<Uuid> seenOutcome_;
     std::optional<HomeToolSummary> largeFiles_;
     std::optional<HomeToolSummary> duplicates_;

@@ -185,6 +185,7 @@ void HomeJunkScanController::startScan(std::optional<JunkCategory> category) {
     run->additionalRoots = additionalRoots.get();
 
     run->history = storageHistory_;
+    run->inspectedRoots = cleanup_.inspectedStorageRoots();
     task_ = std::make_shared<HomeScanTask>();
     run->task = task_;
     releasingIntoRun_ = nullptr;
@@ -257,6 +258,11 @@ void HomeJunkScanController::runScan(std::shared_ptr<HomeScanRun> run) {
             // takes a while.
             if (run->result) {
                 run->inspected = inspectedStorageScan(*run->result);
+                // The engine passes over every other entry: tens of thousands of them took the window 60 ms.
+                const PathMatcher roots(
+                    std::vector<std::string>(run->inspectedRoots.begin(), run->inspectedRoots.end()));
+                std::erase_if(run->inspected.coverage,
+                              [&](const ScanCoverage& entry) { return !roots.isAncestor(entry.url.path); });
                 if (run->deep) {
                     run->snapshot.emplace(*run->result, home, run->additionalRoots, run->exclusions);
                     std::tie(run->nextHistory, run->changes) = nextStorageHistory(*run->history, *run->snapshot);
@@ -348,6 +354,8 @@ void HomeJunkScanController::leftoversFinished(std::shared_ptr<HomeScanRun> run,
 }
 
 void HomeJunkScanController::publish(HomeScanRun& run) {
+    // Narrowed for the places the engine had at the start: they rarely change meanwhile.
+    if (run.inspectedRoots != cleanup_.inspectedStorageRoots()) run.inspected = inspectedStorageScan(*run.result);
     cleanup_.recordInspectedStorage(run.inspected);
     letGo(std::move(run.inspected));
     PreparedSelection prepared{run.result->date, std::move(run.selection), std::move(run.figures),

@@ -41,7 +41,10 @@ struct HomeScanRun {
     ApplicationInventoryResult inventory = {};
     double inventorySeconds = 0;
     std::optional<JunkScanResult> result = {};
-    // What the result tells the cleanup engine, and a Full scan's snapshot for the history: made on the worker.
+    // The places the cleanup engine treated as inspected only when the run started.
+    std::set<std::string> inspectedRoots = {};
+    // What the result tells the cleanup engine, and a Full scan's snapshot for the history: made on the worker. Only
+    // the coverage at or above `inspectedRoots` can change what the engine keeps, and only that is handed over.
     InspectedStorageScan inspected = {};
     std::optional<StorageScanSnapshot> snapshot = {};
     // The comparison history the scan started with; a Full scan's worker makes the next one and the size changes.

@@ -365,6 +365,51 @@ TEST(HomeScanRun, ClearingKeepsAResultWithCandidates) {
     EXPECT_FALSE(controller.message->has_value());
 }
 
+// A Full scan's result: what it found that may only be inspected, and what it measured.
+JunkScanResult inspectedResult(std::vector<std::string> inspectionOnly, std::vector<std::string> measured) {
+    std::vector<JunkCandidate> found;
+    for (auto& path : inspectionOnly) {
+        JunkCandidate made = candidate(std::move(path), 10);
+        made.details = StorageDetails{};
+        made.canReview = false;
+        found.push_back(std::move(made));
+    }
+    JunkScanResult result = resultWith(std::move(found));
+    result.mode = JunkScanMode::deep;
+    for (int i = 0; i < 50; ++i)
+        result.coverage.emplace_back(FileURL("/home/ann/Caches/c" + std::to_string(i), true), CoverageState::measured,
+                                     "");
+    for (auto& path : measured)
+        result.coverage.emplace_back(FileURL(std::move(path), true), CoverageState::measured, "");
+    return result;
+}
+
+TEST(HomeScanRun, TheEngineKeepsAPlaceInspectionOnlyUntilAFullScanMeasuresItWhateverItLearnedDuringTheScan) {
+    ControllerHarness harness;
+    auto& controller = *harness.controller;
+    const auto scanTo = [&](JunkScanResult result, const std::function<void()>& meanwhile = {}) {
+        harness.scanner = [result](const JunkScanRequest&, const JunkScanCallbacks&, std::stop_token) {
+            return result;
+        };
+        controller.startScan();
+        if (meanwhile) meanwhile();
+        harness.finishWork();
+    };
+    using Roots = std::set<std::string>;
+    scanTo(inspectedResult({"/home/ann/Storage/a", "/home/ann/Storage/b"}, {}));
+    EXPECT_EQ(harness.cleanup->inspectedStorageRoots(), (Roots{"/home/ann/Storage/a", "/home/ann/Storage/b"}));
+    // Measured at a place, it is no longer inspection-only; measured only below it, it stays so.
+    scanTo(inspectedResult({}, {"/home/ann/Storage/a", "/home/ann/Storage/b/deeper"}));
+    EXPECT_EQ(harness.cleanup->inspectedStorageRoots(), (Roots{"/home/ann/Storage/b"}));
+    scanTo(inspectedResult({}, {"/home/ann"}));  // above it
+    EXPECT_TRUE(harness.cleanup->inspectedStorageRoots().empty());
+    // A place the engine learned of while the scan ran, which the scan measured.
+    scanTo(inspectedResult({}, {"/data/models"}), [&] {
+        harness.cleanup->recordInspectedStorage(InspectedStorageScan{true, {}, {FileURL("/data/models/m", true)}});
+    });
+    EXPECT_TRUE(harness.cleanup->inspectedStorageRoots().empty());
+}
+
 // Recheck, stop and cleanup outcome
 
 struct RecheckFixture : ControllerHarness {
