@@ -281,10 +281,10 @@ TEST(HomeCleanupExtras, TickingTheLeftoversOrMacWideCardAddsItsNoteWithoutMoving
                 test::processEvents();
                 EXPECT_EQ(h.leftovers->selected.get().size() + h.systemJunk->selected.get().size(), ticks ? 1u : 0u);
                 EXPECT_EQ(std::ranges::any_of(h.view->content()->findChildren<Text*>(),
-                                              [note](const Text* text) {
+                                              [wanted = QString::fromUtf8(note)](const Text* text) {
                                                   return text->isVisible() &&
                                                          text->text().startsWith(QStringLiteral("Includes ")) &&
-                                                         text->text().contains(QString::fromUtf8(note));
+                                                         text->text().contains(wanted);
                                               }),
                           ticks)
                     << "the note above the action bar";
