@@ -191,16 +191,6 @@ void countObjects(const NodeStore& store, RootTables& tables, Tally& tally, cons
     }
 }
 
-// A root that holds nothing but folders, such as Application Support with only our own records left out, is
-// empty: the folders' own blocks are nothing to look through, so it adds no bytes and no finding.
-bool onlyFolders(const NodeStore& store) {
-    for (NodeID node = 0; node < store.count(); ++node) {
-        const std::optional<FileIdentity> identity = store.identity(node);
-        if (!identity || !identity->isDirectory()) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 bool liesInside(std::string_view path, std::string_view folder) { return FilePolicy::contains(folder, path); }
@@ -251,7 +241,6 @@ void measure(const FileURL& root, const FileIdentity& before, const ScanInputs& 
         countObjects(*store, tables, tally, context);
         const auto rootIndex = static_cast<std::size_t>(store->root());
         if (!(*after == before)) tables.partial[rootIndex] = true;
-        if (!tables.partial[rootIndex] && onlyFolders(*store)) tables = RootTables(tables.allocated.size());
         tally.storageBytes = SaturatingMath::addBytes(tally.storageBytes, tables.allocated[rootIndex]);
         tally.measuredRoots += 1;
 

@@ -235,12 +235,8 @@ TEST(DeepStorageScanTest, FixtureHomeMeasuredOnceWithItsCoverageAndFindings) {
             counted.push_back(path);
             ++measuredRoots;
         }
-    // Caches holds only what the quick part listed: left with nothing but its own folder, it adds nothing.
-    struct stat caches {};
-    ASSERT_EQ(::lstat(fixture.path("Library/Caches").c_str(), &caches), 0);
     EXPECT_EQ(result.measuredBytes,
-              du(counted, {fixture.path(".nvm/versions/old"), fixture.path("Library/Application Support/Sorvel")}) -
-                  static_cast<std::int64_t>(caches.st_blocks) * 512);
+              du(counted, {fixture.path(".nvm/versions/old"), fixture.path("Library/Application Support/Sorvel")}));
     EXPECT_EQ(static_cast<std::int64_t>(progress.size()), measuredRoots + 2);  // and the missing and linked roots
     EXPECT_EQ(result.scannedLocations - measuredRoots, static_cast<std::int64_t>(result.discoveredRoots.size()));
 
@@ -363,26 +359,6 @@ TEST(DeepStorageScanTest, TheWholeHomeOrVolumeIsRefused) {
     ASSERT_NE(models, nullptr);
     EXPECT_EQ(models->details->ruleID, "configured.ollama");
     EXPECT_EQ(result.measuredBytes, du({home.path + "/.ollama"}));
-}
-
-TEST(DeepStorageScanTest, RootsHoldingOnlyFoldersAddNothing) {
-    // A new account: Application Support holds only our own records, a tool left an empty folder tree.
-    testing::ScratchFolder scratch;
-    const FileURL home(scratch.folder("home"), true);
-    scratch.file("home/Library/Application Support/Sorvel/storage-scans.json", std::string(300, 's'));
-    fs::create_directories(home.path + "/.docker/buildx/empty");
-    scratch.file("home/.lima/default/diffdisk", std::string(7000, 'd'));
-    fs::create_directories(home.path + "/.lima/default/empty");
-    const JunkScanResult result = DeepStorageScan::scan(home, {}, {}, {}, {}, {});
-
-    std::map<std::string, CoverageState> coverage;
-    for (const ScanCoverage& entry : result.coverage) coverage[entry.url.path] = entry.state;
-    for (const char* root : {"/Library/Application Support", "/.docker", "/.lima"})
-        EXPECT_EQ(coverage[home.path + root], CoverageState::measured) << root;
-    for (const JunkCandidate& candidate : result.candidates)
-        EXPECT_TRUE(candidate.url.path.starts_with(home.path + "/.lima")) << candidate.url.path;
-    // A root with a file keeps its folders' blocks, as du counts them.
-    EXPECT_EQ(result.measuredBytes, du({home.path + "/.lima"}));
 }
 
 TEST(DeepStorageScanTest, SecondScanReportsSizeChangesOfTheSameObjects) {
