@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/Lifetime.h"
+#include "platform/Subscription.h"
 
 #include <functional>
 #include <memory>
@@ -25,14 +26,17 @@ public:
 
     void turnOn();
     void turnOff();
-    // The page where the person allows the helper; where nothing opens it, the answer says so.
+    // The page where the person allows the helper; where nothing opens it, the answer says so until the helper
+    // no longer waits for approval.
     void openApprovalSettings() const;
 
 private:
-    void answered(std::optional<std::string> text) const { answer_(std::move(text)); }
+    void answered(std::optional<std::string> text) const;
 
     SorvelAdminHelper* helper_;
     Answer answer_;
+    mutable bool saidNotOpened_ = false;
+    Subscription statusChanged_;
     Lifetime lifetime_;
 };
 

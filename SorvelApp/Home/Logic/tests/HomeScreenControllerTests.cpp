@@ -625,10 +625,16 @@ TEST(HomeScreenController, OpenSystemSettingsGoesToTheHelpersApprovalPageOrSaysI
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(h.state().adminHelperMessage, std::nullopt);
 
+    using Status = SorvelAdminHelper::Status;
+    helper.status = Status{Status::Kind::awaitingApproval, ""};
     opens = false;
     EXPECT_TRUE(h.screen.perform(HomeButton{"", HomeCommand::openApprovalSettings}));
     EXPECT_EQ(opened, 2);
     EXPECT_EQ(h.state().adminHelperMessage, std::string(SorvelAdminHelper::approvalSettingsNotOpenedText));
+
+    // Approved another way: the sentence about the page goes with the wait it was about.
+    helper.status = Status{Status::Kind::on, ""};
+    EXPECT_EQ(h.state().adminHelperMessage, std::nullopt);
 }
 
 }  // namespace screen_controller_tests
