@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -33,6 +34,29 @@ std::optional<std::string> enclosingBundle(std::string_view executable) {
 
 namespace {
 
+// A bundle's script runs as its interpreter, so /proc/<pid>/exe names the interpreter; the script is one of the
+// interpreter's first arguments ("bash /x/A.app/Contents/MacOS/a", or after one option of its #! line).
+std::optional<std::string> scriptBundle(const std::string& base) {
+    std::FILE* file = std::fopen((base + "/cmdline").c_str(), "re");
+    if (file == nullptr) return std::nullopt;
+    char buffer[8192];
+    const std::size_t length = std::fread(buffer, 1, sizeof buffer, file);
+    std::fclose(file);
+    std::string_view rest(buffer, length);
+    for (int argument = 0; argument < 3 && !rest.empty(); ++argument) {
+        const std::size_t end = rest.find('\0');
+        const std::string_view word = rest.substr(0, end);
+        if (argument > 0 && word.starts_with('/')) {
+            if (auto bundle = enclosingBundle(word);
+                bundle && word.substr(bundle->size()).starts_with("/Contents/MacOS/"))
+                return bundle;
+        }
+        if (end == std::string_view::npos) break;
+        rest.remove_prefix(end + 1);
+    }
+    return std::nullopt;
+}
+
 // The apps of the processes listed, and the errno that cut the listing short or 0.
 int collect(std::vector<RunningApplication>& apps) {
     DirectoryStream proc(std::string("/proc"));
@@ -49,7 +73,8 @@ int collect(std::vector<RunningApplication>& apps) {
         char target[4096];
         const ssize_t length = readlink((base + "/exe").c_str(), target, sizeof target - 1);
         if (length <= 0) continue;
-        const auto bundle = enclosingBundle(std::string_view(target, static_cast<std::size_t>(length)));
+        auto bundle = enclosingBundle(std::string_view(target, static_cast<std::size_t>(length)));
+        if (!bundle) bundle = scriptBundle(base);
         if (!bundle || !seen.insert(*bundle).second) continue;
         const auto started = RunningProcesses::startTime(static_cast<std::int32_t>(pid));
         if (!started) continue;  // ended meanwhile

@@ -136,35 +136,44 @@ TEST(RelocationCandidatesTest, DroppingFoldersAndApps) {
 }
 
 TEST(RelocationCandidatesTest, AnAppStartingOrQuittingIsSeenWithoutAsking) {
-    CandidatesBench b;
-    b.runningAppsInterval = std::chrono::milliseconds(20);
-    // A fake app: a copy of sleep inside a bundle of the home's Applications folder.
-    const std::string program = b.h.tree / "home/Applications/Fake.app/Contents/MacOS/Fake";
-    b.h.tree.folder("home/Applications/Fake.app/Contents/MacOS");
-    std::filesystem::copy_file("/bin/sleep", program);
-    InstalledApplication fake;
-    fake.url = FileURL(b.h.tree / "home/Applications/Fake.app", true);
-    fake.name = "Fake";
-    b.installed = {fake};
-    b.candidates().loadApps();
-    b.h.drainUntil([&] { return !b.candidates().apps.get().empty(); });
-    ASSERT_EQ(b.candidates().apps.get().size(), 1u);
-    ASSERT_FALSE(b.candidates().apps.get()[0].running);
+    for (const bool script : {false, true}) {
+        SCOPED_TRACE(script ? "a script run by its interpreter" : "a program of its own");
+        CandidatesBench b;
+        b.runningAppsInterval = std::chrono::milliseconds(20);
+        // A fake app inside a bundle of the home's Applications folder: a copy of sleep, or a shell script whose
+        // process is the shell's.
+        const std::string program = b.h.tree / "home/Applications/Fake.app/Contents/MacOS/Fake";
+        b.h.tree.folder("home/Applications/Fake.app/Contents/MacOS");
+        if (script) {
+            b.h.tree.file("home/Applications/Fake.app/Contents/MacOS/Fake", "#!/bin/sh\nwhile :; do sleep 1; done\n");
+            std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+        } else {
+            std::filesystem::copy_file("/bin/sleep", program);
+        }
+        InstalledApplication fake;
+        fake.url = FileURL(b.h.tree / "home/Applications/Fake.app", true);
+        fake.name = "Fake";
+        b.installed = {fake};
+        b.candidates().loadApps();
+        b.h.drainUntil([&] { return !b.candidates().apps.get().empty(); });
+        ASSERT_EQ(b.candidates().apps.get().size(), 1u);
+        ASSERT_FALSE(b.candidates().apps.get()[0].running);
 
-    const auto runningUntil = [&](bool wanted) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-        while (b.candidates().apps.get()[0].running != wanted && std::chrono::steady_clock::now() < deadline)
-            if (b.h.executor.runPending() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return b.candidates().apps.get()[0].running;
-    };
-    char sleepName[] = "Fake", seconds[] = "600";
-    char* arguments[] = {sleepName, seconds, nullptr};
-    pid_t child = 0;
-    ASSERT_EQ(::posix_spawn(&child, program.c_str(), nullptr, nullptr, arguments, environ), 0);
-    EXPECT_TRUE(runningUntil(true));
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
-    EXPECT_FALSE(runningUntil(false));
+        const auto runningUntil = [&](bool wanted) {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+            while (b.candidates().apps.get()[0].running != wanted && std::chrono::steady_clock::now() < deadline)
+                if (b.h.executor.runPending() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            return b.candidates().apps.get()[0].running;
+        };
+        char sleepName[] = "Fake", seconds[] = "600";
+        char* arguments[] = {sleepName, seconds, nullptr};
+        pid_t child = 0;
+        ASSERT_EQ(::posix_spawn(&child, program.c_str(), nullptr, nullptr, arguments, environ), 0);
+        EXPECT_TRUE(runningUntil(true));
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        EXPECT_FALSE(runningUntil(false));
+    }
 }
 
 TEST(RelocationCandidatesTest, SearchTrimsSpacesAndIgnoresCase) {
