@@ -155,6 +155,52 @@ TEST(DiscoveryChecksTest, IdentityChecks) {
     EXPECT_TRUE(run.discoveryIdentity(home.url("foo"), false));
 }
 
+// Every way a location can fail its no-follow read gets one text, whatever the system's reason: a missing place
+// below a folder the user may not open is as unknown as one below a link. Run as an ordinary account, since root
+// opens every folder.
+TEST(DiscoveryChecksTest, EveryCauseOfAFailedReadGetsTheSameText) {
+    const auto user = testing::unprivilegedUser();
+    if (!user) GTEST_SKIP() << "the user sorveltest does not exist (scripts/setup creates it)";
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the subject as sorveltest";
+    BareHome home;
+    home.file("real/file");
+    home.dir("locked/inside");
+    ASSERT_EQ(::symlink(home.path("real").c_str(), home.path("link").c_str()), 0);
+    ASSERT_EQ(::chmod(home.path("locked").c_str(), 0), 0);
+
+    struct Case {
+        std::string relative;
+        bool reportMissing;
+        const char* cause;
+        std::string entry;
+    };
+    const std::string none = "nothing";
+    const std::string unstable = "unavailable: Directory could not be enumerated with a stable, no-follow observation.";
+    const std::vector<Case> cases = {
+        {"missing", false, "missing", none},
+        {"missing", true, "missing, reported", unreadable},
+        {"locked/inside", false, "permission denied on an ancestor, the place there", unreadable},
+        {"locked/missing", false, "permission denied on an ancestor, the place missing", unreadable},
+        {"link/file", false, "a symbolic link among the ancestors", unreadable},
+        {"real/file/below", false, "a file in place of a folder", unreadable},
+        {"locked", true, "a folder the user may not list", unstable},
+    };
+    const std::string report = testing::reportAsUnprivileged(*user, [&] {
+        std::string seen;
+        for (const Case& c : cases) {
+            auto run = home.run();
+            run.discoveryChildren(home.url(c.relative), c.reportMissing);
+            const auto found = entries(run.coverage(), home.path(""));
+            seen += c.cause + std::string(": ") + (found.empty() ? none : found.back().second) + "\n";
+        }
+        return seen;
+    });
+    ::chmod(home.path("locked").c_str(), 0755);
+    std::string expected;
+    for (const Case& c : cases) expected += c.cause + std::string(": ") + c.entry + "\n";
+    EXPECT_EQ(report, expected);
+}
+
 TEST(DiscoveryChecksTest, ListingsBetweenTwoReads) {
     BareHome home;
     home.file("stable/a");

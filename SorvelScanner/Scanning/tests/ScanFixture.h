@@ -7,6 +7,7 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -245,6 +246,42 @@ inline std::optional<UnprivilegedUser> unprivilegedUser() {
     const passwd* entry = ::getpwnam("sorveltest");
     if (!entry) return std::nullopt;
     return UnprivilegedUser{entry->pw_uid, entry->pw_gid};
+}
+
+// Runs `subject` in a child process as `user` and hands back what it wrote: a fixture made by root, seen by an
+// ordinary account. A child that could not drop root says so instead.
+inline std::string reportAsUnprivileged(const UnprivilegedUser& user, const std::function<std::string()>& subject) {
+    int fds[2];
+    if (::pipe(fds) != 0) return "cannot make a pipe";
+    const pid_t child = ::fork();
+    if (child < 0) return "cannot fork";
+    if (child == 0) {
+        ::close(fds[0]);
+        std::string report;
+        if (::setgroups(0, nullptr) != 0 || ::setgid(user.gid) != 0 || ::setuid(user.uid) != 0) {
+            report = "cannot drop privileges";
+        } else if (::getuid() == 0 || ::geteuid() == 0) {
+            report = "still running as uid 0";
+        } else {
+            try {
+                report = subject();
+            } catch (const std::exception& error) {
+                report = std::string("threw ") + error.what();
+            }
+        }
+        (void)!::write(fds[1], report.data(), report.size());
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::string report;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+        report.append(buffer, static_cast<size_t>(got));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) report += "\n(the child did not end cleanly)";
+    return report;
 }
 
 }  // namespace sorvel::testing

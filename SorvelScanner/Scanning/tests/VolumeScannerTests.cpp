@@ -3,7 +3,6 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -265,10 +264,8 @@ TEST(VolumeScanner, AnEntryThatVanishesBeforeInspectionIsLeftOutAndMarksItsFolde
     EXPECT_TRUE(flagsOf(*store, tree.path("d")).contains(FileFlags::unreadable));
 }
 
-// Child-side of the permission test: runs as the unprivileged user and writes what it found to `out`.
-std::string scanAsUnprivileged(const testing::UnprivilegedUser& user, const ScratchTree& tree) {
-    if (setgroups(0, nullptr) != 0 || setgid(user.gid) != 0 || setuid(user.uid) != 0) return "cannot drop privileges";
-    if (getuid() == 0 || geteuid() == 0) return "still running as uid 0";
+// Child-side of the permission test: runs as the unprivileged user and tells what it found.
+std::string scanAsUnprivileged(const ScratchTree& tree) {
     std::ostringstream out;
     for (int workers : {1, 8}) {
         auto store = VolumeScanner(workers).scan(FileURL(tree.root(), true), {});
@@ -294,29 +291,7 @@ TEST(VolumeScanner, UnreadableFoldersAreFlaggedAndTheScanGoesOn) {
     tree.file("open/file", 100);
     chmod(tree.path("locked").c_str(), 0);
 
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        close(fds[0]);
-        std::string report;
-        try {
-            report = scanAsUnprivileged(*user, tree);
-        } catch (const std::exception& error) {
-            report = std::string("threw ") + error.what();
-        }
-        (void)!write(fds[1], report.data(), report.size());
-        _exit(0);
-    }
-    close(fds[1]);
-    std::string report;
-    char buffer[4096];
-    for (ssize_t got; (got = read(fds[0], buffer, sizeof buffer)) > 0;) report.append(buffer, static_cast<size_t>(got));
-    close(fds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << report;
+    const std::string report = testing::reportAsUnprivileged(*user, [&] { return scanAsUnprivileged(tree); });
 
     const int unreadableDirectory = (FileFlags::directory | FileFlags::unreadable).rawValue;
     std::ostringstream expected;
