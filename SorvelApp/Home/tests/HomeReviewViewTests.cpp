@@ -21,6 +21,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -514,6 +519,14 @@ struct OverviewHarness : ViewHarness {
         });
     }
 
+    // A real Home scan of the fixture home, so that the category cards show.
+    void scanHome() {
+        fillHome(scratch.path() + "/home");
+        scanner = HomeScanOperations::system().junkScan;
+        controller->startScan();
+        finishWork();
+    }
+
     std::optional<SorvelStorageStatus> volume = SorvelStorageStatus{"Data", 500'000'000'000, 41'000'000'000};
     std::vector<FileURL> read;
     SorvelStorageStatusStore storage;
@@ -545,10 +558,7 @@ TEST(HomeOverview, TheHeaderTellsHowFullTheVolumeIsUntilAResultExists) {
 
 TEST(HomeOverview, TheDuplicatesCardCountsTheExtraCopiesOfACompletedComparison) {
     OverviewHarness h;
-    fillHome(h.scratch.path() + "/home");
-    h.scanner = HomeScanOperations::system().junkScan;
-    h.controller->startScan();
-    h.finishWork();
+    h.scanHome();
     const std::string photos = h.scratch.path() + "/Photos";
     write(photos + "/a/beach.jpg", 700'000);
     write(photos + "/b/beach.jpg", 700'000);
@@ -564,6 +574,45 @@ TEST(HomeOverview, TheDuplicatesCardCountsTheExtraCopiesOfACompletedComparison) 
     test::processEvents();
     EXPECT_TRUE(showsText(h.overview.get(), "2 extra copies"));
     EXPECT_FALSE(showsText(h.overview.get(), "Not checked yet"));
+}
+
+// The card has a rule of its own, whatever Files' filters are set to: files of 100 MB or more, unchanged for 90
+// days. An old 60 MB archive that Files lists from 50 MB up is not one of them.
+TEST(HomeOverview, TheLargeAndOldCardCountsOnlyBigFilesUnchangedForMonths) {
+    OverviewHarness h;
+    h.scanHome();
+    const std::string folder = h.scratch.path() + "/Archive";
+    const auto now = std::chrono::system_clock::now();
+    const auto daysAgo = [&](int days) {
+        return std::chrono::system_clock::to_time_t(now - std::chrono::hours(24) * days);
+    };
+    const auto allocate = [&](const std::string& name, off_t bytes, std::time_t changed) {
+        std::filesystem::create_directories(folder);
+        const std::string path = folder + "/" + name;
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::posix_fallocate(fd, 0, bytes), 0);
+        ::close(fd);
+        const timeval times[2] = {{changed, 0}, {changed, 0}};
+        ASSERT_EQ(::utimes(path.c_str(), times), 0);
+    };
+    allocate("old-backup.zip", 60'000'000, daysAgo(650));
+    allocate("film.mov", 150'000'000, daysAgo(91));
+    allocate("recent.iso", 150'000'000, daysAgo(89));
+    EXPECT_TRUE(showsText(h.overview.get(), "Scan a folder in Files to see them"));
+
+    h.session->startScan(FileURL(folder, true));
+    ASSERT_TRUE(test::waitUntil([&h] {
+        h.executor.runPending();
+        return !h.session->isScanning.get() && h.session->store.get();
+    }));
+    ASSERT_TRUE(test::waitUntil([&h] {
+        h.executor.runPending();
+        test::processEvents();
+        return showsText(h.overview.get(), "1 file");
+    }));
+    EXPECT_TRUE(showsText(h.overview.get(), "150 MB"));
+    EXPECT_TRUE(showsText(h.overview.get(), "In Archive · chosen in its own tool"));
 }
 
 TEST(HomeScreenshots, ReviewFinishedAndOverviewOnAScannedHomeInLightAndDark) {
