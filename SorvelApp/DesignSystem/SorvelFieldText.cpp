@@ -3,7 +3,7 @@
 #include "SorvelApp/DesignSystem/SorvelFont.h"
 #include "SorvelApp/Toolkit/Environment.h"
 
-#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QWidget>
 
 namespace sorvel::SorvelFieldText {
 
@@ -11,7 +11,7 @@ namespace {
 
 class FieldTextFollower : public QObject {
 public:
-    FieldTextFollower(QLineEdit* field, double size) : QObject(field), field_(field), size_(size) {
+    FieldTextFollower(QWidget* field, double size) : QObject(field), field_(field), size_(size) {
         field->installEventFilter(this);
         apply();
     }
@@ -28,12 +28,12 @@ private:
         if (field_->font() != font) field_->setFont(font);
     }
 
-    QLineEdit* field_;
+    QWidget* field_;
     double size_;
 };
 
 }  // namespace
 
-void follow(QLineEdit* field, double size) { new FieldTextFollower(field, size); }
+void follow(QWidget* field, double size) { new FieldTextFollower(field, size); }
 
 }  // namespace sorvel::SorvelFieldText

@@ -1,12 +1,12 @@
-// A text field's typing and hint set in the design system's font at the person's text size, as the texts around it
-// are: a stock field is not a Text, so it follows the text size through the environment's change events.
+// A field's typing and hint set in the design system's font at the person's text size, as the texts around it are:
+// a stock field is not a Text, so it follows the text size through the environment's change events.
 #pragma once
 
-class QLineEdit;
+class QWidget;
 
 namespace sorvel::SorvelFieldText {
 
 // Sets `field` at `size` now and whenever the text size above it changes or it is placed elsewhere.
-void follow(QLineEdit* field, double size);
+void follow(QWidget* field, double size);
 
 }  // namespace sorvel::SorvelFieldText

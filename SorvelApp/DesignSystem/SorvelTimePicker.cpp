@@ -1,6 +1,6 @@
 #include "SorvelApp/DesignSystem/SorvelTimePicker.h"
+#include "SorvelApp/DesignSystem/SorvelFieldText.h"
 
-#include "SorvelApp/DesignSystem/SorvelFont.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/SorvelPicker.h"
 #include "SorvelApp/Toolkit/Accessibility.h"
@@ -58,7 +58,7 @@ QString TimeFieldFormat::text(int hour, int minute) const {
 
 SorvelTimePicker::SorvelTimePicker(const QLocale& locale, QWidget* parent)
     : QWidget(parent), format_(TimeFieldFormat::of(locale)) {
-    setFont(sorvelFont(12));
+    SorvelFieldText::follow(this, 12);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

@@ -38,6 +38,8 @@
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
 
+#include <algorithm>
+
 namespace sorvel {
 
 namespace {
@@ -107,12 +109,18 @@ DuplicatesView::Services duplicatesServices(const ShellServices& services) {
 }
 
 // Asks the running app at `path` to quit the ordinary way: it may ask to save or refuse; nothing waits for it.
-void quitRunningApp(const std::string& path) {
+// False only when it runs and nothing could be sent: no window and no quit action to ask.
+bool quitRunningApp(const std::string& path) {
     for (const auto& app : RunningApplications::list())
         if (app.bundleURL && app.bundleURL->path == path) {
-            PoliteQuit::system().request(app.processID, app.startTime);
-            return;
+            if (PoliteQuit::system().request(app.processID, app.startTime)) return true;
+            // An app that ended meanwhile needs no word: its row becomes movable.
+            const auto again = RunningApplications::list();
+            return std::none_of(again.begin(), again.end(), [&](const RunningApplication& each) {
+                return each.processID == app.processID && each.startTime == app.startTime;
+            });
         }
+    return true;
 }
 
 }  // namespace

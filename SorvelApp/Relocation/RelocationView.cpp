@@ -35,6 +35,8 @@
 #include <QtGui/QGuiApplication>
 #include <QtWidgets/QVBoxLayout>
 
+#include <algorithm>
+
 namespace sorvel {
 
 namespace Screen = RelocationScreenRules;
@@ -106,7 +108,9 @@ RelocationView::RelocationView(Services services, QWidget* parent)
             },
         .quit =
             [this](const RelocationItem& item) {
-                if (services_.quitApp) services_.quitApp(item.id());
+                if (!services_.quitApp || services_.quitApp(item.id())) return;
+                quitNotice_ = std::pair(item.id(), Screen::quitNotSent(item));
+                records().say(quitNotice_->second);
             },
         .reveal = [this](const RelocationItem& item) { reveal(item.url); },
         .toggleUnavailable =
@@ -245,6 +249,15 @@ void RelocationView::updateCandidates() {
     state.showUnavailable = showUnavailable_;
     state.home = services_.cleanup.home().path;
     candidates_->update(state);
+
+    if (!quitNotice_) return;
+    const auto& apps = m.apps.get();
+    const bool stillOpen = std::any_of(apps.begin(), apps.end(), [&](const RelocationItem& app) {
+        return app.running && app.id() == quitNotice_->first;
+    });
+    if (stillOpen) return;
+    if (shown_.message.get() == quitNotice_->second) records().dismissMessage();
+    quitNotice_.reset();
 }
 
 void RelocationView::updateMoveBar() {

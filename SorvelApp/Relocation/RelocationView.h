@@ -16,6 +16,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace sorvel {
@@ -44,7 +45,8 @@ public:
         // Each hook has the desktop's behaviour when empty.
         std::function<void(const FileURL&)> reveal = {};
         std::function<std::optional<std::vector<FileURL>>()> chooseFolders = {};
-        std::function<void(const std::string& appPath)> quitApp = {};
+        // False when the app still runs and nothing could ask it to quit.
+        std::function<bool(const std::string& appPath)> quitApp = {};
         std::function<void(const std::string& address)> openURL = {};
         RelocationDialogPresenter presentDialog = {};
     };
@@ -123,6 +125,8 @@ private:
     bool showGuides_ = false;
     bool dropTargeted_ = false;
     bool showUnavailable_ = false;
+    // What "Quit" said about an app it could not ask (its path and the words); it goes once the app has quit.
+    std::optional<std::pair<std::string, std::string>> quitNotice_;
 
     RelocationDriveArea* driveArea_ = nullptr;
     QWidget* banner_ = nullptr;

@@ -10,6 +10,7 @@
 #include "SorvelApp/Toolkit/SessionBus.h"
 #include "SorvelApp/Toolkit/Sheets.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QUrl>
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusMessage>
@@ -105,9 +106,11 @@ void openFolder(const FileURL& folder, QObject* context, std::function<void(bool
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowFolders"));
     call << QStringList{url.toString(QUrl::FullyEncoded)} << QString();
-    // A file manager that hangs is not waited on for the bus's default 25 seconds.
-    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 5000), context);
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
+    // A file manager that hangs is not waited on for the bus's default 25 seconds; without a context the answer
+    // still arrives, so `done` always runs.
+    QObject* owner = context != nullptr ? context : QCoreApplication::instance();
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 5000), owner);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, owner,
                      [done = std::move(done)](QDBusPendingCallWatcher* finished) {
                          finished->deleteLater();
                          done(!finished->isError());

@@ -2,6 +2,7 @@
 #include "SorvelApp/Shared/DesktopOpening.h"
 #include "SorvelApp/Toolkit/SessionBus.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QUrl>
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusMessage>
@@ -37,9 +38,11 @@ void revealInFileManager(const FileURL& url, QObject* context) {
         openFolder();
         return;
     }
-    // A file manager that hangs must not leave the click unanswered for the bus's 25 s default.
-    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 5000), context);
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
+    // A file manager that hangs must not leave the click unanswered for the bus's 25 s default. With no window to
+    // answer in (none active), the application still hears the answer, so the fallback is not lost.
+    QObject* owner = context != nullptr ? context : QCoreApplication::instance();
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 5000), owner);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, owner,
                      [openFolder](QDBusPendingCallWatcher* finished) {
                          if (finished->isError()) openFolder();
                          finished->deleteLater();

@@ -1,10 +1,13 @@
 // The time field: the user's clock, stepping, typing and what it reports.
 #include "SorvelApp/DesignSystem/SorvelTimePicker.h"
+#include "SorvelApp/Toolkit/Box.h"
+#include "SorvelApp/Toolkit/Environment.h"
 
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -80,6 +83,17 @@ TEST(SorvelTimePicker, SteppingWrapsThePartAloneAndReportsOnlyTheUsersChanges) {
     QTest::mouseClick(&field.picker, Qt::LeftButton, {}, QPoint(bounds.right() - 8, bounds.bottom() - 3));
     EXPECT_EQ(field.chosen.back(), std::pair(0, 59));
     EXPECT_EQ(field.chosen.size(), 3u);
+}
+
+// The reminder's time reads at the person's text size, like the words beside it, and makes room for it.
+TEST(SorvelTimePicker, FollowsThePersonsTextSize) {
+    auto* picker = new SorvelTimePicker(QLocale(QStringLiteral("en_US")));
+    std::unique_ptr<Box> root(VStack(Qt::AlignLeft, 0, {picker}));
+    const int standardPixels = picker->font().pixelSize();
+    const int standardWidth = picker->sizeHint().width();
+    Environment::setTextScale(root.get(), 1.3);
+    EXPECT_GT(picker->font().pixelSize(), standardPixels);
+    EXPECT_GT(picker->sizeHint().width(), standardWidth);
 }
 
 }  // namespace

@@ -104,6 +104,11 @@ std::string moveButtonTitle(const RelocationDrive& drive, std::size_t items) {
     return "Move " + count + "to " + Wording::quoted(drive.name);
 }
 
+std::string quitNotSent(const RelocationItem& app) {
+    return Wording::quoted(app.candidate.name) +
+           " can't be asked to quit: it has no window to close. Quit it yourself, then move it.";
+}
+
 MoveBar moveBar(const std::vector<RelocationItem>& items, std::int64_t selectedBytes,
                 const std::optional<RelocationDrive>& drive, bool busy, bool corrupt, bool hasTask) {
     MoveBar bar;

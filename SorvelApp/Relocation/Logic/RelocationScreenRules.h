@@ -43,6 +43,8 @@ DetailLine candidateDetail(const RelocationItem& item, const std::optional<std::
                            const std::string& home);
 std::string candidateSize(const RelocationItem& item, bool hasReason);
 std::string unavailableHeader(std::size_t count);
+// Said when "Quit" could send nothing to a running app: it has no window to close and no quit action.
+std::string quitNotSent(const RelocationItem& app);
 
 // Move bar.
 struct MoveBar {

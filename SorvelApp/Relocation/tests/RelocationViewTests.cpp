@@ -52,7 +52,11 @@ struct Screen {
             .telemetry = telemetry.telemetry,
             .notifications = notifications,
             .reveal = [this](const FileURL& url) { revealed.push_back(url.path); },
-            .quitApp = [](const std::string&) {},
+            .quitApp =
+                [this](const std::string& path) {
+                    quitAsked.push_back(path);
+                    return quitSent;
+                },
             .presentDialog =
                 [this](const RelocationRecordRules::Dialog& dialog,
                        const std::vector<std::pair<std::string, std::string>>&, QWidget* over,
@@ -92,6 +96,8 @@ struct Screen {
     std::vector<std::string> dialogs;
     std::vector<QWidget*> dialogOwners;
     std::vector<std::string> revealed;
+    std::vector<std::string> quitAsked;
+    bool quitSent = true;  // what "Quit" hears back: false, the app could not be asked
 };
 
 bool shows(QWidget* root, const QString& text) {
@@ -225,6 +231,57 @@ TEST(RelocationView, ASheetGoesWithTheScreen) {
     test::processEvents();
     EXPECT_EQ(Sheets::attachedSheet(&s.window), nullptr);
     EXPECT_FALSE(s.operations().task.get()) << "no move starts from a sheet whose screen is gone";
+}
+
+// "Quit" on an open app sends one request and says nothing, as the app may ask to save or refuse; when nothing could
+// ask it (no window, no quit action), the screen says so instead of staying silent, until the app has quit.
+TEST(RelocationView, QuitSaysWhenTheAppCannotBeAsked) {
+    for (const bool sent : {true, false}) {
+        SCOPED_TRACE(sent ? "asked" : "cannot be asked");
+        Screen s;
+        s.quitSent = sent;
+        const FileURL timer = s.bench.h.tree.url("home/Applications/Timer.app", true);
+        s.bench.h.tree.folder("home/Applications/Timer.app/Contents/MacOS");
+        InstalledApplication installed;
+        installed.url = timer;
+        installed.name = "Timer";
+        s.bench.installed = {installed};
+        RunningApplication running;
+        running.processID = 4242;
+        running.bundleURL = timer;
+        s.bench.h.apps = {running};
+        s.candidates().loadApps();
+        ASSERT_TRUE(test::waitUntil([&] {
+            s.settle();
+            return !s.candidates().apps.get().empty() && s.candidates().apps.get()[0].running;
+        }));
+        RelocationCandidateList& list = *s.view->candidates();
+        // The open app sits in the collapsed "Can't be moved" group.
+        if (list.unavailableRows().empty() || !list.unavailableRows()[0]->isVisibleTo(s.view))
+            static_cast<QAbstractButton*>(list.unavailableButton())->click();
+        s.settle();
+        ASSERT_EQ(list.unavailableRows().size(), 1u);
+        auto* quit = static_cast<QAbstractButton*>(list.unavailableRows()[0]->quitButton());
+        ASSERT_TRUE(quit && quit->isVisibleTo(s.view));
+        EXPECT_FALSE(s.view->banner()->isVisibleTo(s.view));
+
+        quit->click();
+        s.settle();
+        EXPECT_EQ(s.quitAsked, std::vector<std::string>{timer.path});
+        const QString said = QStringLiteral(
+            "\u201CTimer\u201D can't be asked to quit: it has no window to close. Quit it yourself, then move it.");
+        EXPECT_EQ(s.view->banner()->isVisibleTo(s.view), !sent);
+        EXPECT_EQ(shows(s.view->banner(), said), !sent);
+
+        // Once the app has quit, the words about it go with it.
+        s.bench.h.apps.clear();
+        s.candidates().loadApps();
+        ASSERT_TRUE(test::waitUntil([&] {
+            s.settle();
+            return !s.candidates().apps.get().empty() && !s.candidates().apps.get()[0].running;
+        }));
+        EXPECT_FALSE(s.view->banner()->isVisibleTo(s.view));
+    }
 }
 
 TEST(RelocationLane, TokenTravelsFadesAndHoldsStillUnderReducedMotion) {

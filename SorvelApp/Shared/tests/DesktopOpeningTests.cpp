@@ -82,6 +82,12 @@ TEST(DesktopOpening, AFolderNoProgramOpensIsShownByTheFileManagerOnTheBus) {
     EXPECT_TRUE(answers[2]);
     ASSERT_EQ(manager.shown.size(), 1);
     EXPECT_EQ(QUrl(manager.shown.front()).toLocalFile().toStdString(), folder.path);
+
+    // Asked while no window is active: the answer still comes.
+    DesktopOpening::openFolder(
+        folder, nullptr, [&](bool opened) { answers.push_back(opened); }, client);
+    ASSERT_TRUE(test::waitUntil([&] { return answers.size() == 4; }, 10'000));
+    EXPECT_TRUE(answers[3]);
 }
 
 // A pane of System Settings never opens here: the control that asked for it gets a note in its window that says so.

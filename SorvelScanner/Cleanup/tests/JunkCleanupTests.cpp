@@ -283,5 +283,61 @@ TEST(JunkCleanupTest, BindMountsInsideCachesAreNestedVolumesAndTheFoldersOwnFile
     EXPECT_TRUE(h.tree.exists("outside/keep.bin"));
 }
 
+// A named pipe is never opened by the scan, the measuring or the cleanup. One inside a cache folder splits
+// the folder: its other files are offered and cleaned, the pipe is refused on its own and never requested, so the
+// folder stays with it and the outcome reports exactly what was asked. One standing as a location is not followed.
+TEST(JunkCleanupTest, PipesInCachesAreNeverOpenedAndStayWithTheirFolder) {
+    EngineHarness h;
+    const std::string caches = "home/Library/Caches/";
+    h.tree.file(caches + "com.example.pipe/cache.db", "data");
+    h.tree.file(caches + "com.example.pipe/data/blob", "blob");
+    ASSERT_EQ(::mkfifo((h.tree / (caches + "com.example.pipe/c.bin")).c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((h.tree / (caches + "com.example.pipe/data/c.bin")).c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((h.tree / (caches + "com.example.standalone")).c_str(), 0600), 0);
+    h.tree.folder("home/Library/Logs");
+    ASSERT_EQ(::mkfifo((h.tree / "home/Library/Logs/run.log").c_str(), 0600), 0);
+
+    JunkScanRequest request;
+    request.home = h.tree.url("home", true);
+    request.runningProcesses = RunningProcessSnapshot{{}, true};
+    request.categories = {JunkCategories::allCases.begin(), JunkCategories::allCases.end()};
+    const JunkScanResult result = JunkScan::scan(request, {});
+
+    const std::string root = h.tree / caches;
+    std::map<std::string, const JunkCandidate*> found;
+    for (const JunkCandidate& candidate : result.candidates)
+        if (candidate.url.path.starts_with(root)) found[candidate.url.path.substr(root.size())] = &candidate;
+    std::vector<std::string> names;
+    for (const auto& [name, candidate] : found) names.push_back(name);
+    EXPECT_EQ(names, (Lines{"com.example.pipe/c.bin", "com.example.pipe/cache.db", "com.example.pipe/data/blob",
+                            "com.example.pipe/data/c.bin"}));
+    std::vector<JunkCandidate> offered;
+    for (const auto& [name, candidate] : found) {
+        SCOPED_TRACE(name);
+        if (!name.ends_with("c.bin")) {
+            ASSERT_TRUE(candidate->canReview && candidate->reviewedItem) << candidate->blockReason.value_or("");
+            offered.push_back(*candidate);
+            continue;
+        }
+        EXPECT_FALSE(candidate->canReview);
+        EXPECT_FALSE(candidate->reviewedItem.has_value());
+        EXPECT_FALSE(candidate->isCleanupCandidate());
+        EXPECT_EQ(candidate->blockReason, "Ownership, file type, or filesystem flags prevent a reviewed action.");
+    }
+    for (const std::string& standalone : {root + "com.example.standalone", h.tree / "home/Library/Logs/run.log"}) {
+        const auto coverage = std::find_if(result.coverage.begin(), result.coverage.end(),
+                                           [&](const ScanCoverage& entry) { return entry.url.path == standalone; });
+        ASSERT_NE(coverage, result.coverage.end()) << standalone;
+        EXPECT_EQ(coverage->state, CoverageState::unsupported) << standalone;
+    }
+
+    const auto cleaned = cleanJunk(h, offered, false);
+    EXPECT_EQ(describe(cleaned.outcome, h.tree.path()),
+              (Lines{caches + "com.example.pipe/cache.db deleted 4096: " + deletedText,
+                     caches + "com.example.pipe/data/blob deleted 4096: " + deletedText}));
+    for (const char* stays : {"com.example.pipe/c.bin", "com.example.pipe/data/c.bin", "com.example.standalone"})
+        EXPECT_TRUE(h.tree.exists(caches + stays)) << stays;
+}
+
 }  // namespace
 }  // namespace sorvel

@@ -8,8 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <linux/fs.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 
 namespace sorvel {
 namespace {
@@ -102,6 +107,20 @@ void swapForLink(const ReviewTree& tree, const std::string& relative) {
     tree.link(relative, tree / "outside");
 }
 
+// A named pipe or a socket at `relative`; opening either for reading could wait for ever, so nothing may open them.
+void makeSpecial(const ReviewTree& tree, const std::string& relative, bool socket) {
+    const std::string path = tree / relative;
+    if (!socket) return require(::mkfifo(path.c_str(), 0600) == 0, "mkfifo");
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    require(path.size() < sizeof address.sun_path, "socket path length");
+    std::memcpy(address.sun_path, path.c_str(), path.size());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    if (fd >= 0) ::close(fd);
+    require(bound, "bind");
+}
+
 class DeletionRaceTest : public ::testing::Test {
 protected:
     void TearDown() override {
@@ -173,6 +192,53 @@ TEST_F(DeletionRaceTest, EntryAddedToAnOpenedFolder) {
                   "Folder could not be removed; it may have changed or become inaccessible.");
     EXPECT_EQ(tree.read("item/sub/new"), "new");
     EXPECT_FALSE(tree.exists("item/sub/x"));
+}
+
+// A pipe or socket in a reviewed folder is never opened: one there at review refuses the capture; one made after
+// review, or put in a reviewed file's place, stops the removal before anything goes; one made in a folder already
+// being emptied leaves that folder, and the failure says that some contents went.
+TEST(DeletionRaceSpecialEntryTest, PipesAndSocketsAreNeverOpenedAndNeverPassForReviewedFiles) {
+    for (const bool socket : {false, true}) {
+        SCOPED_TRACE(socket ? "socket" : "named pipe");
+        struct Case {
+            const char* name;
+            Scenario scenario;
+            std::string report;
+            const char* stays;
+        };
+        const auto special = [socket](const char* relative) {
+            return [socket, relative](const ReviewTree& t, const auto&) { makeSpecial(t, relative, socket); };
+        };
+        Scenario atReview, afterReview, inPlace, inOpenedFolder;
+        atReview.beforeCapture = special("item/sub/pipe");
+        afterReview.beforeRun = special("item/sub/pipe");
+        inPlace.beforeRun = [socket](const ReviewTree& t, const auto&) {
+            std::filesystem::remove(t / "item/sub/x");
+            makeSpecial(t, "item/sub/x", socket);
+        };
+        inOpenedFolder.step = Step::folderOpened;
+        inOpenedFolder.key = "sub";
+        inOpenedFolder.atStep = [socket](const ReviewTree& t, const auto&, CleanupWork&) {
+            makeSpecial(t, "item/sub/pipe", socket);
+        };
+        const std::vector<Case> cases{
+            {"there at review", atReview,
+             "capture refused: Protected filesystem flags or an unsupported file type prevent removal.", "item/a"},
+            {"made after review", afterReview, "refused: " + changedAfterReviewText, "item/a"},
+            {"in a reviewed file's place", inPlace, "refused: " + changedAfterReviewText, "item/a"},
+            {"made in an opened folder", inOpenedFolder,
+             "removed 1 denied 0: " + someRemoved +
+                 "Folder could not be removed; it may have changed or become inaccessible.",
+             "item/sub"},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            ReviewTree fresh;
+            EXPECT_EQ(runScenario(fresh, c.scenario), c.report);
+            EXPECT_TRUE(fresh.exists(c.stays));
+            EXPECT_EQ(fresh.read("outside/target"), "keep");
+        }
+    }
 }
 
 TEST_F(DeletionRaceTest, TmpfsMountedOnAReviewedFolderBeforeItsTurn) {

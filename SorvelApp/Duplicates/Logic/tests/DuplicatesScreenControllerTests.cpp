@@ -1,6 +1,9 @@
 #include "DuplicatesTestSupport.h"
 
+#include "SorvelApp/Cleanup/Logic/CleanupResultText.h"
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
+#include "SorvelScanner/ReviewedDeletion/tests/ReviewFixture.h"
+#include "platform/SharedFormatters.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +11,8 @@
 #include <cstdio>
 #include <memory>
 #include <set>
+
+#include <linux/fs.h>
 
 namespace sorvel {
 namespace {
@@ -158,6 +163,46 @@ TEST_F(DuplicatesFixture, SelectedCopiesAreDeletedThroughTheEngineWithTheirBytes
     EXPECT_TRUE(session->duplicateAnalysis.duplicates->empty());
     // The screen leaves the results at once; the tree's own update may still be under way.
     EXPECT_NE(controller->phase(), DuplicatesPhase::results);
+}
+
+// The result line's figure and icon follow what went: a copy that changed since the analysis, a copy gone and a copy
+// the system refuses to remove stay out of the freed bytes, and any of them turns the icon to the warning.
+TEST_F(DuplicatesFixture, TheResultCountsOnlyTheCopiesThatWent) {
+    search();
+    const DuplicateGroup many = *groupOf(root + "/many/copy 01.dat");
+    ASSERT_GE(many.files.size(), 6u);
+    const std::string changed = many.files[1].url.path, gone = many.files[2].url.path, locked = many.files[3].url.path;
+    for (std::size_t i = 1; i < 6; ++i) controller->setCopySelected(many.files[i].url.path, true);
+    controller->deleteSelectedCopies();
+    ASSERT_EQ(confirmations.size(), 1u);
+    EXPECT_EQ(confirmations[0].bytes, 5 * 2048);
+
+    writeFile(changed, 2048, 'X');
+    fs::remove(gone);
+    // Locked with the immutable flag, where the file system has it: never removed.
+    const bool lockable = testing::ReviewTree::setInodeFlags(locked, FS_IMMUTABLE_FL);
+    confirmations[0].onConfirm();
+    settleCleanup();
+    if (lockable) testing::ReviewTree::setInodeFlags(locked, 0);
+
+    const auto outcome = cleanup->lastOutcome.get();
+    ASSERT_TRUE(outcome);
+    std::int64_t went = 0;
+    for (const auto& entry : outcome->entries) {
+        // Gone before the run: refused, as the engine finds nothing to match.
+        const bool present = fs::exists(entry.url.path) || entry.url.path == gone;
+        EXPECT_EQ(entry.status == CleanupStatus::deleted, !present) << entry.url.path << ": " << entry.message;
+        if (entry.status == CleanupStatus::deleted)
+            went += 2048;
+        else
+            EXPECT_EQ(entry.bytes, 0) << entry.url.path;
+    }
+    EXPECT_EQ(outcome->deletedBytes(), went);
+    EXPECT_EQ(went, (lockable ? 2 : 3) * 2048);
+    EXPECT_TRUE(fs::exists(changed));
+    EXPECT_FALSE(CleanupResultText::allDeleted(*outcome));
+    EXPECT_EQ(CleanupResultText::headline(*outcome),
+              "Deleted about " + sharedByteCountFormatter().string(went) + " of files");
 }
 
 TEST_F(DuplicatesFixture, ABusySessionRefusesDeletionAndASearchClearsTheSelection) {
