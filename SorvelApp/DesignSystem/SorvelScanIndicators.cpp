@@ -227,7 +227,13 @@ void SorvelSweepBar::paintEvent(QPaintEvent*) {
     gradient.setColorAt(0.5, violet);
     gradient.setColorAt(1, clear);
     painter.setBrush(gradient);
-    painter.drawRoundedRect(QRectF(x, 0, segment, track.height()), radius, radius);
+    // Kept inside the track's round ends by its own outline: a clipping effect on the bar would render the whole
+    // window's pending geometry on every frame of the sweep.
+    QPainterPath crossing;
+    crossing.addRoundedRect(QRectF(x, 0, segment, track.height()), radius, radius);
+    QPainterPath outline;
+    outline.addRoundedRect(track, radius, radius);
+    painter.drawPath(crossing.intersected(outline));
 }
 
 // The activity dot
