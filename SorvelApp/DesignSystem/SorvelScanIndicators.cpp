@@ -227,13 +227,11 @@ void SorvelSweepBar::paintEvent(QPaintEvent*) {
     gradient.setColorAt(0.5, violet);
     gradient.setColorAt(1, clear);
     painter.setBrush(gradient);
-    // Kept inside the track's round ends by its own outline: a clipping effect on the bar would render the whole
-    // window's pending geometry on every frame of the sweep.
-    QPainterPath crossing;
-    crossing.addRoundedRect(QRectF(x, 0, segment, track.height()), radius, radius);
-    QPainterPath outline;
-    outline.addRoundedRect(track, radius, radius);
-    painter.drawPath(crossing.intersected(outline));
+    // Inside the track's round ends: where two capsules of one height overlap is the capsule over the overlap. (A
+    // clipping effect on the bar would settle the whole window's geometry on every frame of the sweep.)
+    const double left = std::max(x, 0.0);
+    const double right = std::min(x + segment, track.width());
+    if (right > left) painter.drawRoundedRect(QRectF(left, 0, right - left, track.height()), radius, radius);
 }
 
 // The activity dot
