@@ -227,7 +227,11 @@ void SorvelSweepBar::paintEvent(QPaintEvent*) {
     gradient.setColorAt(0.5, violet);
     gradient.setColorAt(1, clear);
     painter.setBrush(gradient);
-    painter.drawRoundedRect(QRectF(x, 0, segment, track.height()), radius, radius);
+    // Inside the track's round ends: where two capsules of one height overlap is the capsule over the overlap. (A
+    // clipping effect on the bar would settle the whole window's geometry on every frame of the sweep.)
+    const double left = std::max(x, 0.0);
+    const double right = std::min(x + segment, track.width());
+    if (right > left) painter.drawRoundedRect(QRectF(left, 0, right - left, track.height()), radius, radius);
 }
 
 // The activity dot

@@ -248,8 +248,9 @@ void HomeJunkScanView::refresh() {
         if (quitCard_) forget(quitCard_, retired_);
         quitSheetPlan_.reset();
     }
-    // Set when a results page comes in place of another part.
+    // Set when a results page comes in place of another part, and when a row of its cards came in this turn.
     bool arriving = false;
+    bool cardsCame = false;
     std::optional<int> cardsAt;
     switch (area) {
     case HomeMainArea::finished: mainSlot_->keep(fillWidth(finishedContent(current))); break;
@@ -299,16 +300,21 @@ void HomeJunkScanView::refresh() {
         QPointer<HomeResultsPage> old;
         if (!resultsPage_ || key != resultsKey_) {
             // A page that takes the place of another part is drawn over a few turns of the event loop, so that a
-            // large result shows without stalling the window: the page first, its mascot and the parts below it
-            // next. A page that replaces the one shown comes whole, or what stays would flicker.
+            // large result shows without stalling the window: the page first, then its mascot and its cards a row
+            // a turn, then the parts below it. A page that replaces the one shown comes whole, or what stays would
+            // flicker.
             arriving = !resultsPage_ || mainSlot_->part() != resultsPage_.data();
             // A page drawn again in place (a tick in a card adds a note above the cards) keeps its cards where they
             // stood, so the control just clicked stays under the pointer.
             if (!arriving) cardsAt = cardsTop();
-            old = std::exchange(resultsPage_, new HomeResultsPage(key, act,
-                                                                  arriving ? HomeResultsPage::Mascot::nextTurn
-                                                                           : HomeResultsPage::Mascot::now));
+            old = std::exchange(
+                resultsPage_, new HomeResultsPage(
+                                  key, act, arriving ? HomeResultsPage::Mascot::nextTurn : HomeResultsPage::Mascot::now,
+                                  arriving ? HomeResultsPage::Cards::later : HomeResultsPage::Cards::now));
             resultsKey_ = std::move(key);
+        } else if (resultsPage_->waitsForCards()) {
+            resultsPage_->addCards();
+            cardsCame = true;
         }
         mainSlot_->keep(fillWidth(resultsPage_));
         HomeSlot::retire(old, retired_);
@@ -337,10 +343,19 @@ void HomeJunkScanView::refresh() {
     } else {
         partialSlot_->clear();
     }
-    if (arriving) {
+    Arrival step = arriving ? Arrival::page : std::exchange(arrival_, Arrival::done);
+    // Cards come while their page shows; a page that left with cards still to build ends its arrival, and takes it
+    // up again when it shows.
+    if (cardsCame) {
+        step = Arrival::cards;
+    } else if (step == Arrival::cards) {
+        step = Arrival::done;
+    }
+    if (step == Arrival::page || step == Arrival::cards) {
+        // The page, or a row of its cards, came in this turn: the next row, or the kinds card, waits for the next.
         kindsSlot_->clear();
         optionsSlot_->clear();
-        panelsWaitATurn_ = true;
+        arrival_ = step == Arrival::page || resultsPage_->waitsForCards() ? Arrival::cards : Arrival::kinds;
         refreshSoon();
     } else {
         if (presenter.showsKindsCard()) {
@@ -349,7 +364,7 @@ void HomeJunkScanView::refresh() {
         } else {
             kindsSlot_->clear();
         }
-        if (std::exchange(panelsWaitATurn_, false)) {
+        if (step == Arrival::kinds) {
             // The kinds card came in this turn: the panels below it come in the next.
             optionsSlot_->clear();
             refreshSoon();

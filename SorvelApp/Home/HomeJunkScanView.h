@@ -154,8 +154,10 @@ private:
     HomeSlot* partialSlot_ = nullptr;
     HomeSlot* kindsSlot_ = nullptr;
     HomeSlot* optionsSlot_ = nullptr;
-    // The parts below a results page that arrived come one a turn: the kinds card, then the panels.
-    bool panelsWaitATurn_ = false;
+    // The parts of a results page that arrived come one a turn after it: its cards, the kinds card, then the panels.
+    // What the next turn adds; `page` only names the turn the page itself came in.
+    enum class Arrival { done, page, cards, kinds };
+    Arrival arrival_ = Arrival::done;
     HomeSlot* noteSlot_ = nullptr;
     QPointer<CleanupReviewView> review_;
     bool reviewShown_ = false;

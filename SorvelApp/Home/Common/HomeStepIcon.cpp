@@ -31,7 +31,7 @@ void HomeStepIcon::setState(HomeScanStepState state, bool still) {
     if (state == HomeScanStepState::checked && !check_) {
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
-        check_ = new SymbolView("checkmark", 11, SorvelPalette::card, FontWeight::bold);
+        check_ = new SymbolView("checkmark", 11, SorvelPalette::card.withOpacity(opacity_), FontWeight::bold);
         layout->addWidget(check_, 0, Qt::AlignCenter);
     }
     if (check_) check_->setVisible(state == HomeScanStepState::checked);
@@ -44,11 +44,19 @@ void HomeStepIcon::setState(HomeScanStepState state, bool still) {
     update();
 }
 
+void HomeStepIcon::setOpacity(double opacity) {
+    if (opacity == opacity_) return;
+    opacity_ = opacity;
+    if (auto* check = qobject_cast<SymbolView*>(check_)) check->setColor(SorvelPalette::card.withOpacity(opacity));
+    update();
+}
+
 bool HomeStepIcon::isTurning() const { return state_ == HomeScanStepState::checking && !still_; }
 
 void HomeStepIcon::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(opacity_);
     const ColorScheme scheme = colorScheme();
     const QRectF bounds(rect());
     const DynamicColor circle = state_ == HomeScanStepState::checked ? SorvelPalette::green : SorvelPalette::line;

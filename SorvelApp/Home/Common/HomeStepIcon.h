@@ -19,6 +19,8 @@ public:
     bool isTurning() const;
     // The same icon for another step state, changed in place.
     void setState(HomeScanStepState state, bool still);
+    // Drawn at this opacity, the check included.
+    void setOpacity(double opacity);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -26,6 +28,7 @@ protected:
 private:
     HomeScanStepState state_;
     bool still_;
+    double opacity_ = 1.0;
     QTimer* timer_ = nullptr;
     QWidget* check_ = nullptr;
 };

@@ -153,8 +153,9 @@ int HomeResultsPage::columnCount(double width, double textScale) {
     return std::max(1, static_cast<int>(std::floor((width + cardSpacing) / (column + cardSpacing))));
 }
 
-HomeResultsPage::HomeResultsPage(const Key& key, const HomeActions& actions, Mascot mascot, QWidget* parent)
-    : Box(Axis::vertical, Qt::AlignLeft, 16, parent) {
+HomeResultsPage::HomeResultsPage(const Key& key, const HomeActions& actions, Mascot mascot, Cards cards,
+                                 QWidget* parent)
+    : Box(Axis::vertical, Qt::AlignLeft, 16, parent), actions_(actions), columns_(std::max(1, key.columns)) {
     setObjectName(QStringLiteral("home-results"));
 
     auto* headline = VStack(Qt::AlignLeft, 8, {});
@@ -215,20 +216,28 @@ HomeResultsPage::HomeResultsPage(const Key& key, const HomeActions& actions, Mas
 
     auto* grid = new QWidget;
     grid->setObjectName(QStringLiteral("home-cards"));
-    auto* layout = new QGridLayout(grid);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setHorizontalSpacing(static_cast<int>(cardSpacing));
-    layout->setVerticalSpacing(static_cast<int>(cardSpacing));
-    const int columns = key.columns;
-    int index = 0;
-    for (const auto& card : key.cards) {
-        auto* view = new HomeCategoryCardView(card, actions);
-        cards_.push_back(view);
-        layout->addWidget(view, index / columns, index % columns, Qt::AlignTop);
-        ++index;
-    }
-    for (int column = 0; column < columns; ++column) layout->setColumnStretch(column, 1);
+    grid_ = new QGridLayout(grid);
+    grid_->setContentsMargins(0, 0, 0, 0);
+    grid_->setHorizontalSpacing(static_cast<int>(cardSpacing));
+    grid_->setVerticalSpacing(static_cast<int>(cardSpacing));
+    for (int column = 0; column < columns_; ++column) grid_->setColumnStretch(column, 1);
     add(fillWidth(grid));
+    waitingCards_ = key.cards;
+    if (cards == Cards::later) return;
+    while (waitsForCards()) addCards();
+}
+
+void HomeResultsPage::addCards() {
+    if (!waitingCards_) return;
+    const std::size_t end = std::min(waitingCards_->size(), cards_.size() + static_cast<std::size_t>(columns_));
+    for (std::size_t index = cards_.size(); index < end; ++index) {
+        auto* view = new HomeCategoryCardView((*waitingCards_)[index], actions_);
+        cards_.push_back(view);
+        const int at = static_cast<int>(index);
+        grid_->addWidget(view, at / columns_, at % columns_, Qt::AlignTop);
+        view->show();  // on a page already shown, in this turn rather than the layout's next
+    }
+    if (cards_.size() == waitingCards_->size()) waitingCards_.reset();
 }
 
 }  // namespace sorvel

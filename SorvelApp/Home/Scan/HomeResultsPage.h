@@ -51,8 +51,15 @@ public:
     // When the mascot comes: with the page, or in the next turn of the event loop, so that the turn that shows a
     // new result does not also load its movie.
     enum class Mascot { now, nextTurn };
-    HomeResultsPage(const Key& key, const HomeActions& actions, Mascot mascot = Mascot::now, QWidget* parent = nullptr);
+    // When the category cards come: with the page, or a row at each `addCards()`, so that no turn of a large
+    // result's arrival builds and lays out the whole page.
+    enum class Cards { now, later };
+    HomeResultsPage(const Key& key, const HomeActions& actions, Mascot mascot = Mascot::now, Cards cards = Cards::now,
+                    QWidget* parent = nullptr);
 
+    // Builds the next row of the cards of the page's own key.
+    void addCards();
+    bool waitsForCards() const { return waitingCards_.has_value(); }
     const std::vector<HomeCategoryCardView*>& cards() const { return cards_; }
     // The narrowest a card column may be at a text size: the minimum card width, or what the fixed footers of the
     // tool cards need to show whole, whichever is wider.
@@ -61,6 +68,10 @@ public:
     static int columnCount(double width, double textScale = 1.0);
 
 private:
+    HomeActions actions_;
+    class QGridLayout* grid_ = nullptr;
+    int columns_ = 1;
+    std::optional<std::vector<HomeCategoryCard>> waitingCards_;  // all of them, while some are not built yet
     std::vector<HomeCategoryCardView*> cards_;
 };
 

@@ -9,12 +9,10 @@
 #include "SorvelApp/Home/Logic/Common/HomeScanProgress.h"
 #include "SorvelApp/Home/Common/HomeStepIcon.h"
 #include "SorvelApp/Toolkit/Accessibility.h"
-#include "SorvelApp/Toolkit/ClipShape.h"
 #include "SorvelApp/Toolkit/Frame.h"
 #include "SorvelApp/Toolkit/QtText.h"
 
 #include <QtWidgets/QAbstractButton>
-#include <QtWidgets/QGraphicsOpacityEffect>
 #include <QtWidgets/QLayout>
 
 #include <algorithm>
@@ -50,16 +48,14 @@ public:
         bytes_->setText(cell.bytes ? qs(*cell.bytes) : QString());
         bytes_->setVisible(cell.bytes.has_value());
         Accessibility::setLabel(this, qs(cell.title + ", " + cell.subtitle + (cell.bytes ? ", " + *cell.bytes : "")));
-        if (cell.opacity < 1.0) {
-            auto* effect = qobject_cast<QGraphicsOpacityEffect*>(graphicsEffect());
-            if (!effect) {
-                effect = new QGraphicsOpacityEffect(this);
-                setGraphicsEffect(effect);
-            }
-            effect->setOpacity(cell.opacity);
-        } else if (graphicsEffect()) {
-            setGraphicsEffect(nullptr);
-        }
+        // A dimmed cell fades each of its parts rather than the cell through an opacity effect: an effect renders
+        // the cell apart on every repaint, after settling the geometry of every widget in the window.
+        const double opacity = cell.opacity;
+        background(SorvelPalette::card.withOpacity(opacity), Shape::rounded(14));
+        icon_->setOpacity(opacity);
+        title_->setColor(opacity < 1.0 ? std::optional(SorvelPalette::ink.withOpacity(opacity)) : std::nullopt);
+        subtitle_->setColor(SorvelPalette::inkMuted.withOpacity(opacity));
+        bytes_->setColor(opacity < 1.0 ? std::optional(SorvelPalette::ink.withOpacity(opacity)) : std::nullopt);
     }
 
 private:
@@ -123,11 +119,9 @@ HomeScanningCard::HomeScanningCard(const HomePresenter& presenter, const HomeAct
     stageLine_ = new Text(QString(), {.size = 12, .truncates = true});
     auto* stageRow = HStack(Qt::AlignVCenter, 8, {dot_, stageLine_, Spacer{8}});
     sweep_ = new SorvelSweepBar(false);
-    auto* sweep = clipShape(sweep_, Shape::capsule());
-    sweep->setFixedHeight(5);
     elapsed_ = new Text(QString(), {.size = 10, .color = SorvelPalette::inkMuted});
     elapsed_->setObjectName(QStringLiteral("home-scan-elapsed"));
-    auto* panel = VStack(Qt::AlignLeft, 8, {fillWidth(stageRow), fillWidth(sweep), elapsed_});
+    auto* panel = VStack(Qt::AlignLeft, 8, {fillWidth(stageRow), fillWidth(sweep_), elapsed_});
     panel->padding(14)->background(SorvelPalette::fill, Shape::rounded(12));
     panel->setObjectName(QStringLiteral("home-scan-progress"));
     panel_ = panel;

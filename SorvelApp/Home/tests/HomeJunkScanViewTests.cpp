@@ -1,6 +1,7 @@
 #include "SorvelApp/DesignSystem/SorvelCheckBox.h"
 #include "SorvelApp/DesignSystem/SorvelMascotView.h"
 #include "SorvelApp/DesignSystem/Text.h"
+#include "SorvelApp/Home/Logic/Common/HomeCardsText.h"
 #include "SorvelApp/Home/Logic/Common/HomeTexts.h"
 #include "SorvelApp/Home/Scan/HomeCategoryCardView.h"
 #include "SorvelApp/Home/Scan/HomeCoverageList.h"
@@ -99,6 +100,50 @@ TEST(HomeJunkScanView, ScanAgainShowsTheKeptCardAndEachResultItsOwnPage) {
     h.finishWork();
     EXPECT_TRUE(showsText(h.content(), "1 location selected"));
     EXPECT_EQ(shown(static_cast<HomeResultsPage*>(nullptr))->cards()[0]->checkBox()->checkBox()->isOn(), true);
+}
+
+// The cards a result's page shows, built a row a turn after the page, against the cards the result shown now has.
+void expectCardsOfTheShownResult(const ViewHarness& h) {
+    HomeResultsPage* page = nullptr;
+    for (auto* found : h.content()->findChildren<HomeResultsPage*>())
+        if (found->isVisibleTo(h.content())) page = found;
+    ASSERT_NE(page, nullptr);
+    const HomeFacts facts = h.view->facts();
+    const HomePresenter presenter(facts);
+    const std::vector<HomeCategoryCard> expected = HomeCardsText(presenter).categoryCards();
+    ASSERT_EQ(page->cards().size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(page->cards()[i]->card(), expected[i]) << i;
+        EXPECT_TRUE(page->cards()[i]->isVisibleTo(h.content())) << i;
+    }
+}
+
+TEST(HomeJunkScanView, CardsBuiltAfterThePageShowTheResultOfTheirTurn) {
+    // Another result before the cards' turn: the page shown is the new result's, its cards too.
+    {
+        ViewHarness h;
+        h.ControllerHarness::scanTo({candidate("/a", 10), candidate("/b", 20)});
+        QCoreApplication::processEvents();  // the page, its cards still to come
+        ASSERT_TRUE(showsText(h.content(), "2 locations selected"));
+        h.ControllerHarness::scanTo({candidate("/c", 4'000'000, JunkCategory::developer)});
+        h.drawn();
+        EXPECT_TRUE(showsText(h.content(), "1 location selected"));
+        expectCardsOfTheShownResult(h);
+    }
+    // "Scan again" before the cards' turn, and the same result again: the kept page gets its cards when it shows.
+    {
+        ViewHarness h;
+        h.ControllerHarness::scanTo({candidate("/a", 10), candidate("/b", 20)});
+        QCoreApplication::processEvents();
+        ASSERT_NE(findButton(h.content(), "Scan again"), nullptr);
+        QTest::mouseClick(findButton(h.content(), "Scan again"), Qt::LeftButton);
+        EXPECT_TRUE(showsText(h.content(), "Looking around your Mac…"));
+        h.drawn();
+        h.finishWork();
+        EXPECT_TRUE(showsText(h.content(), "2 locations selected"));
+        expectCardsOfTheShownResult(h);
+        EXPECT_TRUE(showsText(h.content(), "Temporary files by kind"));
+    }
 }
 
 TEST(HomeJunkScanView, TheCardCheckBoxChangesTheSelectionAndTheCount) {

@@ -112,9 +112,9 @@ struct ViewHarness : ControllerHarness {
     QWidget* content() const { return view->content(); }
 
     // The screen draws what its controllers published once the event loop turns; these turn it, a few times, as a
-    // new result's page comes over more than one turn.
+    // new result's page comes over several turns: the page, its cards a row a turn, the kinds card, the panels.
     static void drawn() {
-        for (int turn = 0; turn < 3; ++turn) QCoreApplication::processEvents();
+        for (int turn = 0; turn < 8; ++turn) QCoreApplication::processEvents();
     }
     void finishWork() {
         ControllerHarness::finishWork();
