@@ -264,12 +264,14 @@ void CleanupCoordinator::cleanDeveloperFindings(std::vector<DeveloperFinding> fi
     clean(developerCleanupRequests(findings), std::nullopt, std::move(handOff));
 }
 
-void CleanupCoordinator::announce(const CleanupOutcome& outcome) {
+void CleanupCoordinator::announce(const CleanupOutcome& outcome) { announce(outcome, outcome); }
+
+void CleanupCoordinator::announce(const CleanupOutcome& outcome, CleanupOutcome published) {
     if (series_) {
         series_->entries.insert(series_->entries.end(), outcome.entries.begin(), outcome.entries.end());
         return;
     }
-    lastOutcome.set(outcome);
+    lastOutcome.set(std::move(published));
     outcomes.notify(outcome);
 }
 
@@ -476,6 +478,8 @@ ItemCounts itemCounts(const CleanupRun& run) {
 // history's figures of the run's own entries.
 struct CleanupCoordinator::FinishedList {
     std::vector<CleanupEntryOutcome> entries;
+    // The same entries for the published last outcome, which keeps its own: copied here, not in the window's turn.
+    std::vector<CleanupEntryOutcome> published;
     std::int64_t deletedItems = 0;
     std::int64_t stayedItems = 0;
     std::int64_t deletedBytes = 0;
@@ -516,6 +520,7 @@ void CleanupCoordinator::finish(std::shared_ptr<Run> run) {
                 }
             }
             *list = finishedList(*run);
+            list->published = list->entries;
         },
         [this, run, list] { deliver(run, std::move(*list)); });
 }
@@ -523,6 +528,7 @@ void CleanupCoordinator::finish(std::shared_ptr<Run> run) {
 void CleanupCoordinator::deliver(const std::shared_ptr<Run>& run, FinishedList list) {
     CleanupOutcome outcome;
     outcome.entries = std::move(list.entries);
+    CleanupOutcome published{.id = outcome.id, .entries = std::move(list.published)};
 
     requiredOwnerPaths_.clear();
     stopWatcher();
@@ -536,11 +542,12 @@ void CleanupCoordinator::deliver(const std::shared_ptr<Run>& run, FinishedList l
     // What the entry refused before the run follows the run's own entries; the history counts only the run's.
     appendHistory(CleanupRecord(CleanupRecord::Kind::deleted, list.deletedItems,
                                 std::max<std::int64_t>(list.deletedBytes, 0), list.stayedItems));
-    announce(outcome);
+    announce(outcome, std::move(published));
     endExternalOperation(*run->token);
-    if (run->completion) run->completion(outcome);
-    // A large run's per-item records, policies and outcome take long to free: a worker frees them, not the window's
-    // turn. Then the pages the run's threads freed go back, or each heap keeps its share resident after the run.
+    if (run->completion) run->completion(std::move(outcome));
+    // A large run's per-item records, policies and the outcome the completion did not keep take long to free: a
+    // worker frees them, not the window's turn. Then the pages the run's threads freed go back, or each heap keeps
+    // its share resident after the run.
     auto records = std::make_shared<CleanupRun>();
     records->requests = std::move(run->requests);
     records->outcomes = std::move(run->outcomes);

@@ -459,7 +459,7 @@ void sectionsAndScan(bool sections, bool scan, int locations, int runs, bool kee
             remove->click();
             clickTurn = std::chrono::duration<double, std::milli>(Clock::now() - clicked).count();
         },
-        [run] { return run == nullptr || (!run->state->cleaning && run->state->cleanupOutcome.has_value()); });
+        [run] { return run == nullptr || (!run->state->cleaning && run->state->cleanupOutcome != nullptr); });
     reportStall(("home_cleanup_stall_" + std::to_string(locations / 1000) + "k_locations").c_str(), cleanup);
     std::printf("  the click's own turn: %.1f ms\n", clickTurn);
     if (run != nullptr && run->state->cleanupOutcome)

@@ -461,7 +461,8 @@ TEST(CleanupCoordinatorTest, AStopWhileTheFinishedListIsMade) {
         EXPECT_FALSE(h.engine().busy.get()) << c.name;
         ASSERT_EQ(h.engine().history.get().size(), 1u) << c.name;
         EXPECT_EQ(h.engine().history.get().front().notMovedCount, c.notMoved) << c.name;
-        EXPECT_EQ(h.engine().lastOutcome.get()->entries.size(), 4u) << c.name;
+        // The published last outcome keeps its own copy of what the completion was handed.
+        EXPECT_EQ(h.engine().lastOutcome.get(), outcome) << c.name;
     }
 }
 
