@@ -512,7 +512,7 @@ QWidget* HomeJunkScanView::reviewListContent(const HomeFacts& current) {
 
 QWidget* HomeJunkScanView::finishedContent(const HomeFacts& current) {
     HomeCleanupFinishedView::Inputs inputs{
-        .outcome = *current.run->cleanupOutcome,
+        .outcome = current.run->cleanupOutcome,
         .leftAlone = current.run->leftAlone,
         .cleanedApps = current.run->cleanedApps,
         .busy = HomePresenter(current).isWorking(),

@@ -45,10 +45,14 @@ std::size_t LazyRowList::letGoExcept(const std::unordered_set<Key>& keep) {
 
 void LazyRowList::setRows(std::vector<Key> keys) {
     if (keys != keys_) {
-        const std::unordered_set<Key> kept(keys.begin(), keys.end());
-        letGoExcept(kept);
-        for (auto it = measured_.begin(); it != measured_.end();)
-            it = kept.count(it->first) != 0 ? std::next(it) : measured_.erase(it);
+        // A list with no row built or measured yet has nothing to let go: its first tens of thousands of rows are
+        // not looked up one by one.
+        if (!built_.empty() || !measured_.empty()) {
+            const std::unordered_set<Key> kept(keys.begin(), keys.end());
+            letGoExcept(kept);
+            for (auto it = measured_.begin(); it != measured_.end();)
+                it = kept.count(it->first) != 0 ? std::next(it) : measured_.erase(it);
+        }
         keys_ = std::move(keys);
         layOutHeights();
     }

@@ -145,7 +145,8 @@ void CleanupCoordinator::report(std::optional<CleanupProgress> value) {
 }
 
 bool CleanupCoordinator::canCancel() const {
-    return busy.get() && progress.get().has_value() && !cancellationRequested.get();
+    // A run whose finish has begun is over: a stop then would only say "Stopping" about nothing.
+    return busy.get() && progress.get().has_value() && !cancellationRequested.get() && !(run_ && run_->finished);
 }
 
 void CleanupCoordinator::cancel() {
@@ -263,12 +264,14 @@ void CleanupCoordinator::cleanDeveloperFindings(std::vector<DeveloperFinding> fi
     clean(developerCleanupRequests(findings), std::nullopt, std::move(handOff));
 }
 
-void CleanupCoordinator::announce(const CleanupOutcome& outcome) {
+void CleanupCoordinator::announce(const CleanupOutcome& outcome) { announce(outcome, outcome); }
+
+void CleanupCoordinator::announce(const CleanupOutcome& outcome, CleanupOutcome published) {
     if (series_) {
         series_->entries.insert(series_->entries.end(), outcome.entries.begin(), outcome.entries.end());
         return;
     }
-    lastOutcome.set(outcome);
+    lastOutcome.set(std::move(published));
     outcomes.notify(outcome);
 }
 
@@ -475,7 +478,8 @@ ItemCounts itemCounts(const CleanupRun& run) {
 // history's figures of the run's own entries.
 struct CleanupCoordinator::FinishedList {
     std::vector<CleanupEntryOutcome> entries;
-    std::size_t unanswered = 0;  // requests without an entry
+    // The same entries for the published last outcome, which keeps its own: copied here, not in the window's turn.
+    std::vector<CleanupEntryOutcome> published;
     std::int64_t deletedItems = 0;
     std::int64_t stayedItems = 0;
     std::int64_t deletedBytes = 0;
@@ -486,10 +490,7 @@ CleanupCoordinator::FinishedList CleanupCoordinator::finishedList(const Run& run
     list.entries.reserve(run.requests.size() + run.refused.size());
     for (const auto& request : run.requests) {
         auto it = run.outcomes.find(request.url.path);
-        if (it == run.outcomes.end()) {
-            ++list.unanswered;
-            continue;
-        }
+        if (it == run.outcomes.end()) continue;
         list.entries.push_back(it->second);
         if (it->second.status == CleanupStatus::deleted)
             list.deletedBytes = SaturatingMath::addBytes(list.deletedBytes, it->second.bytes);
@@ -504,23 +505,30 @@ CleanupCoordinator::FinishedList CleanupCoordinator::finishedList(const Run& run
 void CleanupCoordinator::finish(std::shared_ptr<Run> run) {
     if (run->finished) return;
     run->finished = true;
-    // Once a run has ended nothing changes its records: its list of tens of thousands of entries is made on a
-    // worker, and the window's turn that delivers the outcome only completes it.
+    // Once a run has ended nothing else touches its records, and no stop is taken any more: the requests a stop left
+    // unanswered and the list of tens of thousands of entries are made on a worker, and the window's turn that
+    // delivers the outcome only completes it.
+    const bool stopped = cancellationRequested.get();
     auto list = std::make_shared<FinishedList>();
-    background([run, list] { *list = finishedList(*run); }, [this, run, list] { deliver(run, std::move(*list)); });
+    background(
+        [run, list, stopped] {
+            if (stopped) {
+                for (const auto& request : run->requests) {
+                    if (!run->outcomes.count(request.url.path))
+                        run->record(request, CleanupStatus::cancelled,
+                                    "Not deleted: cleanup stopped before this item started.");
+                }
+            }
+            *list = finishedList(*run);
+            list->published = list->entries;
+        },
+        [this, run, list] { deliver(run, std::move(*list)); });
 }
 
 void CleanupCoordinator::deliver(const std::shared_ptr<Run>& run, FinishedList list) {
-    if (cancellationRequested.get() && list.unanswered != 0) {
-        for (const auto& request : run->requests) {
-            if (!run->outcomes.count(request.url.path))
-                run->record(request, CleanupStatus::cancelled,
-                            "Not deleted: cleanup stopped before this item started.");
-        }
-        list = finishedList(*run);
-    }
     CleanupOutcome outcome;
     outcome.entries = std::move(list.entries);
+    CleanupOutcome published{.id = outcome.id, .entries = std::move(list.published)};
 
     requiredOwnerPaths_.clear();
     stopWatcher();
@@ -534,11 +542,12 @@ void CleanupCoordinator::deliver(const std::shared_ptr<Run>& run, FinishedList l
     // What the entry refused before the run follows the run's own entries; the history counts only the run's.
     appendHistory(CleanupRecord(CleanupRecord::Kind::deleted, list.deletedItems,
                                 std::max<std::int64_t>(list.deletedBytes, 0), list.stayedItems));
-    announce(outcome);
+    announce(outcome, std::move(published));
     endExternalOperation(*run->token);
-    if (run->completion) run->completion(outcome);
-    // A large run's per-item records, policies and outcome take long to free: a worker frees them, not the window's
-    // turn. Then the pages the run's threads freed go back, or each heap keeps its share resident after the run.
+    if (run->completion) run->completion(std::move(outcome));
+    // A large run's per-item records, policies and the outcome the completion did not keep take long to free: a
+    // worker frees them, not the window's turn. Then the pages the run's threads freed go back, or each heap keeps
+    // its share resident after the run.
     auto records = std::make_shared<CleanupRun>();
     records->requests = std::move(run->requests);
     records->outcomes = std::move(run->outcomes);

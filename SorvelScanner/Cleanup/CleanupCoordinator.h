@@ -203,6 +203,8 @@ private:
     bool giveBack(const OperationLock::Token& token);
     // Publishes and announces a run's outcome, or adds it to the open series.
     void announce(const CleanupOutcome& outcome);
+    // The same with the copy the last outcome keeps, made already.
+    void announce(const CleanupOutcome& outcome, CleanupOutcome published);
     void finish(std::shared_ptr<Run> run);
     struct FinishedList;
     static FinishedList finishedList(const Run& run);

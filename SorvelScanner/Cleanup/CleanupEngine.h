@@ -24,7 +24,8 @@ struct JunkCandidate;
 
 class CleanupEngine {
 public:
-    using Completion = std::function<void(const CleanupOutcome&)>;
+    // Handed the outcome to keep: a large one is not copied again.
+    using Completion = std::function<void(CleanupOutcome)>;
 
     CleanupEngine() = default;
     virtual ~CleanupEngine() = default;

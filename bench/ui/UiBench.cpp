@@ -438,6 +438,23 @@ void sectionsAndScan(bool sections, bool scan, int locations, int runs, bool kee
                     run, rescan.longest, rescan.longestProcessor);
     }
     report(("home_scan_again_" + std::to_string(locations / 1000) + "k_locations").c_str(), again, interactionGoal);
+
+    // "Review details" over that result, the first opening of its list, and back to the plan before the cleanup.
+    if (auto* details = findIn<QAbstractButton>(window, [](QAbstractButton* found) {
+            return found->text() == QStringLiteral("Review details") && found->isEnabled();
+        })) {
+        Figures opening;
+        opening.add(timed(window, [details] { details->click(); }));
+        report(("review_details_open_" + std::to_string(locations / 1000) + "k_locations").c_str(), opening,
+               interactionGoal);
+        if (auto* back = findIn<QAbstractButton>(window, [](QAbstractButton* found) {
+                return found->objectName() == QStringLiteral("review-back") && found->isEnabled();
+            }))
+            back->click();
+        settle(window);
+    } else {
+        std::printf("review_details_open: no \"Review details\" button\n");
+    }
     if (!deleteResult) return;
 
     // Deleting the whole result: the run checks each location once more and deletes it, telling its progress each
@@ -459,7 +476,7 @@ void sectionsAndScan(bool sections, bool scan, int locations, int runs, bool kee
             remove->click();
             clickTurn = std::chrono::duration<double, std::milli>(Clock::now() - clicked).count();
         },
-        [run] { return run == nullptr || (!run->state->cleaning && run->state->cleanupOutcome.has_value()); });
+        [run] { return run == nullptr || (!run->state->cleaning && run->state->cleanupOutcome != nullptr); });
     reportStall(("home_cleanup_stall_" + std::to_string(locations / 1000) + "k_locations").c_str(), cleanup);
     std::printf("  the click's own turn: %.1f ms\n", clickTurn);
     if (run != nullptr && run->state->cleanupOutcome)

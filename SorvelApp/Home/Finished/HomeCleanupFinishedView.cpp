@@ -74,7 +74,7 @@ HomeCleanupFinishedView::HomeCleanupFinishedView(Inputs inputs, QWidget* parent)
 }
 
 void HomeCleanupFinishedView::setInputs(Inputs inputs) {
-    if (!(inputs.outcome.id == inputs_.outcome.id)) {
+    if (!(inputs.outcome->id == inputs_.outcome->id)) {
         showDeleted_ = false;
         showAllApps_ = false;
         openAppsDismissed_ = false;

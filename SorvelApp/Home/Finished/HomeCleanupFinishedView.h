@@ -7,6 +7,7 @@
 #include "SorvelApp/Toolkit/View.h"
 
 #include <functional>
+#include <memory>
 
 class QVBoxLayout;
 
@@ -17,7 +18,8 @@ class HomeCleanupFinishedView : public View {
 
 public:
     struct Inputs {
-        CleanupOutcome outcome;
+        // Shared with the run that ended: a large cleanup's outcome is not copied at every refresh.
+        std::shared_ptr<const CleanupOutcome> outcome = std::make_shared<const CleanupOutcome>();
         std::vector<HomeLeftAloneApp> leftAlone = {};
         std::vector<HomeLeftAloneApp> cleanedApps = {};
         bool busy = false;
@@ -34,7 +36,7 @@ public:
     void setInputs(Inputs inputs);
     const Inputs& inputs() const { return inputs_; }
     HomeCleanupFinishedModel model() const {
-        return HomeCleanupFinishedModel(inputs_.outcome, inputs_.leftAlone, inputs_.cleanedApps);
+        return HomeCleanupFinishedModel(*inputs_.outcome, inputs_.leftAlone, inputs_.cleanedApps);
     }
 
     bool showsDeleted() const { return showDeleted_; }

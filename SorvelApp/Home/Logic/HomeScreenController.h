@@ -77,7 +77,8 @@ public:
     Published<HomeScreenState> state;
     // Whether the review list is what the screen shows; told only when that changes.
     Published<bool> reviewing{false};
-    // Set while the state takes over a new result of the scan, which is told in the same turn and drawn with it.
+    // Set while the state takes over a new result of the scan or a finished cleanup: drawn on the next turn, with
+    // whatever else that turn tells.
     bool followingResult() const { return followingResult_; }
 
     // What the presenter reads now.

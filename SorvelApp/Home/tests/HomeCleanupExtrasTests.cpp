@@ -134,7 +134,7 @@ TEST(HomeCleanupExtras, ASelectedLeftoverAndMacWideItemReachTheEngineWithTheirSi
     h.view->screenController().startCleanup({}, true);
     ASSERT_TRUE(test::waitUntil([&] {
         h.executor.runPending();
-        return h.run->state->cleanupOutcome.has_value();
+        return h.run->state->cleanupOutcome != nullptr;
     }));
 
     // Both items, with the sizes Home showed, in the engine's first report.
@@ -200,7 +200,7 @@ TEST(HomeCleanupExtras, ALocationInsideASelectedLeftoverCountsOnceInTheTotalShow
     ASSERT_TRUE(h.view->screenController().perform(bar.front()));
     ASSERT_TRUE(test::waitUntil([&] {
         h.executor.runPending();
-        return h.run->state->cleanupOutcome.has_value();
+        return h.run->state->cleanupOutcome != nullptr;
     }));
     ASSERT_FALSE(h.reported.empty());
     EXPECT_EQ(h.reported.front().total, 2);

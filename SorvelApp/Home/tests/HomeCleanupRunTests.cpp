@@ -83,7 +83,7 @@ TEST(HomeCleanupRunView, ScanSelectQuitPlanEngineAndFinishedOutcome) {
     // The browser quits; the wait ends and the engine deletes both locations.
     h.running.clear();
     h.clock.advance(0.3);
-    drainUntil(h, [&] { return h.run->state->cleanupOutcome.has_value(); });
+    drainUntil(h, [&] { return h.run->state->cleanupOutcome != nullptr; });
     const auto& run = h.run->state.get();
     ASSERT_TRUE(run.cleanupOutcome);
     EXPECT_EQ(run.cleanupOutcome->deletedCount(), 2);

@@ -87,7 +87,7 @@ struct ScannedHome : ViewHarness {
     bool finishCleanup() {
         return test::waitUntil([this] {
             executor.runPending();
-            return run->state->cleanupOutcome.has_value();
+            return run->state->cleanupOutcome != nullptr;
         });
     }
 };
@@ -327,7 +327,7 @@ TEST(HomeReviewList, CleaningDeletesExactlyTheChosenLocationsAndShowsTheFinished
     ASSERT_NE(done, nullptr);
     done->click();
     test::processEvents();
-    EXPECT_FALSE(h.run->state->cleanupOutcome.has_value());
+    EXPECT_FALSE(h.run->state->cleanupOutcome != nullptr);
     EXPECT_EQ(h.view->finishedView(), nullptr);
 }
 
@@ -358,7 +358,7 @@ std::vector<HomeLeftAloneApp> leftAloneApps() {
 TEST(HomeFinishedView, ShowsEverySectionOfAMixedRun) {
     int done = 0, scans = 0;
     HomeCleanupFinishedView view(HomeCleanupFinishedView::Inputs{
-        .outcome = mixedOutcome(),
+        .outcome = std::make_shared<const CleanupOutcome>(mixedOutcome()),
         .leftAlone = leftAloneApps(),
         .cleanedApps = {home_testing::leftAloneApp("Music", 2'200'000, false, true)},
         .displayPath = [](const FileURL& url) { return url.path; },
@@ -399,8 +399,10 @@ TEST(HomeFinishedView, ShowsEverySectionOfAMixedRun) {
 
 TEST(HomeFinishedView, ANewOutcomeBringsTheAppsBackAndBusyHoldsDone) {
     int done = 0;
-    HomeCleanupFinishedView::Inputs inputs{
-        .outcome = mixedOutcome(), .leftAlone = leftAloneApps(), .busy = true, .onDone = [&] { ++done; }};
+    HomeCleanupFinishedView::Inputs inputs{.outcome = std::make_shared<const CleanupOutcome>(mixedOutcome()),
+                                           .leftAlone = leftAloneApps(),
+                                           .busy = true,
+                                           .onDone = [&] { ++done; }};
     HomeCleanupFinishedView view(inputs);
     view.resize(900, 1000);
     view.show();
@@ -413,7 +415,8 @@ TEST(HomeFinishedView, ANewOutcomeBringsTheAppsBackAndBusyHoldsDone) {
     findButton(&view, "Not now")->click();
     test::processEvents();
     EXPECT_EQ(findButton(&view, "Not now"), nullptr);
-    inputs.outcome = CleanupOutcome{.entries = {entry("/a", CleanupStatus::cancelled, "Not started.")}};
+    inputs.outcome = std::make_shared<const CleanupOutcome>(
+        CleanupOutcome{.entries = {entry("/a", CleanupStatus::cancelled, "Not started.")}});
     view.setInputs(inputs);
     test::processEvents();
     EXPECT_NE(findButton(&view, "Skipped apps and background processes · files kept"), nullptr);
@@ -424,7 +427,8 @@ TEST(HomeFinishedView, ANewOutcomeBringsTheAppsBackAndBusyHoldsDone) {
 TEST(HomeFinishedView, DonesShadowIsDrawnWholeBesideAndBelowIt) {
     for (const bool wide : {true, false}) {
         SCOPED_TRACE(wide ? "wide" : "narrow");
-        HomeCleanupFinishedView view(HomeCleanupFinishedView::Inputs{.outcome = mixedOutcome()});
+        HomeCleanupFinishedView view(
+            HomeCleanupFinishedView::Inputs{.outcome = std::make_shared<const CleanupOutcome>(mixedOutcome())});
         Environment::setColorScheme(&view, ColorScheme::light);
         view.resize(wide ? 1000 : 560, 900);
         view.show();
@@ -456,7 +460,8 @@ TEST(HomeFinishedView, TheDeletedListIsMadeAsItScrolls) {
     for (int i = 0; i < 1000; ++i)
         outcome.entries.push_back(
             entry("/home/ann/.cache/c-" + std::to_string(i), CleanupStatus::deleted, "Deleted.", 10));
-    HomeCleanupFinishedView view(HomeCleanupFinishedView::Inputs{.outcome = outcome});
+    HomeCleanupFinishedView view(
+        HomeCleanupFinishedView::Inputs{.outcome = std::make_shared<const CleanupOutcome>(outcome)});
     view.resize(900, 900);
     view.show();
     test::processEvents();
@@ -648,7 +653,7 @@ TEST(HomeScreenshots, ReviewFinishedAndOverviewOnAScannedHomeInLightAndDark) {
         home_testing::saveScreenshot(test::render(h.view.get(), 2.0, canvas), QStringLiteral("finished") + suffix);
 
         HomeCleanupFinishedView mixed(HomeCleanupFinishedView::Inputs{
-            .outcome = mixedOutcome(),
+            .outcome = std::make_shared<const CleanupOutcome>(mixedOutcome()),
             .leftAlone = leftAloneApps(),
             .cleanedApps = {home_testing::leftAloneApp("Music", 2'200'000, false, true)},
             .displayPath = [](const FileURL& url) { return url.path; },

@@ -116,7 +116,7 @@ TEST(HomeScreenshots, EveryStateInLightAndDark) {
         {"outcome", HomePresentationState::outcome,
          [](ViewHarness& h) {
              h.scanTo({});
-             h.run->state = HomeCleanupRunState{.cleanupOutcome = CleanupOutcome{}};
+             h.run->state = HomeCleanupRunState{.cleanupOutcome = std::make_shared<const CleanupOutcome>()};
          },
          "Done"},
     };

@@ -382,15 +382,20 @@ TEST(CleanupCoordinatorTest, CancelledBeforeTheRunStarts) {
     EXPECT_TRUE(h.engine().history.get().empty());
 }
 
-TEST(CleanupCoordinatorTest, CancelledDuringARemoval) {
-    EngineHarness h;
-    for (auto name : {"a", "b", "c"}) h.tree.file(name);
-    Gate gate;
-    h.remove = [&](const ReviewedItem& item, const FilePolicy& policy) {
+// Every removal really removes, each once the test lets it through.
+void removeThrough(EngineHarness& h, Gate& gate) {
+    h.remove = [&gate](const ReviewedItem& item, const FilePolicy& policy) {
         gate.enter();
         ReviewedDeletion::remove(item, policy);
     };
     h.make();
+}
+
+TEST(CleanupCoordinatorTest, CancelledDuringARemoval) {
+    EngineHarness h;
+    for (auto name : {"a", "b", "c"}) h.tree.file(name);
+    Gate gate;
+    removeThrough(h, gate);
     std::optional<CleanupOutcome> outcome;
     h.engine().clean({h.request("a", 1), h.request("b", 2), h.request("c", 3)}, std::nullopt,
                      [&](const CleanupOutcome& result) { outcome = result; });
@@ -405,6 +410,60 @@ TEST(CleanupCoordinatorTest, CancelledDuringARemoval) {
     EXPECT_TRUE(h.tree.exists("b"));
     ASSERT_EQ(h.engine().history.get().size(), 1u);
     EXPECT_EQ(h.engine().history.get().front().notMovedCount, 2);
+}
+
+// The list of a finished run is made on a worker; a stop clicked meanwhile comes after the run's end and changes
+// nothing, while the requests an earlier stop left unanswered are listed as stopped, in request order.
+TEST(CleanupCoordinatorTest, AStopWhileTheFinishedListIsMade) {
+    const std::string stopped = "cancelled 0: Not deleted: cleanup stopped before this item started.";
+    struct Case {
+        std::string name;
+        int stopDuringRemoval;  // the removal, counted from 1, during which the person stops; 0 when none
+        Lines entries;
+        std::int64_t notMoved;
+    };
+    const std::vector<Case> cases = {
+        {"ended, then a stop",
+         0,
+         {"a deleted 1: " + deletedText, "b deleted 2: " + deletedText, "c deleted 3: " + deletedText,
+          "d deleted 4: " + deletedText},
+         0},
+        {"stopped, then a second stop",
+         2,
+         {"a deleted 1: " + deletedText, "b deleted 2: " + deletedText, "c " + stopped, "d " + stopped},
+         2},
+    };
+    for (const auto& c : cases) {
+        EngineHarness h;
+        for (auto name : {"a", "b", "c", "d"}) h.tree.file(name);
+        Gate gate;
+        removeThrough(h, gate);
+        std::optional<CleanupOutcome> outcome;
+        h.engine().clean({h.request("a", 1), h.request("b", 2), h.request("c", 3), h.request("d", 4)}, std::nullopt,
+                         [&](const CleanupOutcome& result) { outcome = result; });
+        const int removals = c.stopDuringRemoval ? c.stopDuringRemoval : 4;
+        for (int i = 1; i <= removals; ++i) {
+            h.drainUntil([&] { return gate.entered() == i; });
+            if (i == c.stopDuringRemoval) h.engine().cancel();
+            gate.release();
+        }
+        // The last removal's end reaches the window: the run finishes and its list goes to a worker.
+        h.drainUntil([&] { return h.executor.pendingCount() > 0; });
+        ASSERT_TRUE(h.executor.runOne()) << c.name;
+        ASSERT_FALSE(outcome) << c.name;
+        h.engine().cancel();
+        EXPECT_FALSE(h.engine().canCancel()) << c.name;
+        EXPECT_EQ(h.engine().cancellationRequested.get(), c.stopDuringRemoval != 0) << c.name;
+        h.drainUntil([&] { return outcome.has_value(); });
+        ASSERT_TRUE(outcome) << c.name;
+        EXPECT_EQ(describe(*outcome, h.tree.path()), c.entries) << c.name;
+        EXPECT_FALSE(h.engine().cancellationRequested.get()) << c.name;
+        EXPECT_FALSE(h.engine().busy.get()) << c.name;
+        ASSERT_EQ(h.engine().history.get().size(), 1u) << c.name;
+        EXPECT_EQ(h.engine().history.get().front().notMovedCount, c.notMoved) << c.name;
+        // The published last outcome keeps its own copy of what the completion was handed.
+        EXPECT_EQ(h.engine().lastOutcome.get(), outcome) << c.name;
+    }
 }
 
 TEST(CleanupCoordinatorTest, RemovalFailureClassification) {

@@ -15,7 +15,7 @@ namespace sorvel {
 
 struct HomeCleanupRunState {
     bool cleaning = false;
-    std::optional<CleanupOutcome> cleanupOutcome = {};
+    std::shared_ptr<const CleanupOutcome> cleanupOutcome = {};  // shared with what shows it
     std::shared_ptr<const HomeQuitPrompt> quitPrompt = {};  // the plan shown while a cleanup quits apps
     QuitCleanPhase quitPhase = QuitCleanPhase::choose();  // what the quit-and-clean card shows
     std::vector<HomeLeftAloneApp> leftAlone = {};  // apps of the last cleanup whose files were kept

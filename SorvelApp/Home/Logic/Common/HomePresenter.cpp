@@ -194,7 +194,7 @@ HomePresentationState HomePresenter::presentationState() const {
         .hasResult = facts_.result.has_value(),
         .terminal = facts_.terminal.kind,
         .hasFindings = hasFindings(),
-        .hasOutcome = facts_.run->cleanupOutcome.has_value(),
+        .hasOutcome = facts_.run->cleanupOutcome != nullptr,
     });
 }
 

@@ -133,18 +133,18 @@ void HomeCleanupRun::clean(std::shared_ptr<const HomeQuitPrompt> prompt, std::ve
     };
     services_.cleanup.cleanJunk(
         std::move(copy), true, extras,
-        lifetime_.guard([this, leftAlone = std::move(leftAlone), extras](const CleanupOutcome& outcome) {
-            finish(outcome, leftAlone, extras);
+        lifetime_.guard([this, leftAlone = std::move(leftAlone), extras](CleanupOutcome outcome) {
+            finish(std::move(outcome), leftAlone, extras);
         }));
 }
 
-void HomeCleanupRun::finish(const CleanupOutcome& outcome, const std::vector<HomeLeftAloneApp>& leftAlone,
+void HomeCleanupRun::finish(CleanupOutcome outcome, const std::vector<HomeLeftAloneApp>& leftAlone,
                             const std::vector<CleanupRequest>& extras) {
     // The scan's result followed the engine's announcement already, so the outcome shows over an up-to-date result.
     forgetCleanedExtras(extras);
     change([&](HomeCleanupRunState& run) {
         run.cleaning = false;
-        run.cleanupOutcome = outcome;
+        run.cleanupOutcome = std::make_shared<const CleanupOutcome>(std::move(outcome));
         run.cleanedApps.clear();
         run.leftAlone = leftAlone;
         run.quitPrompt.reset();

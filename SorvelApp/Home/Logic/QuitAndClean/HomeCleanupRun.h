@@ -75,7 +75,7 @@ private:
     // Hands copies of `locations`, which point into `prompt`, to the engine.
     void clean(std::shared_ptr<const HomeQuitPrompt> prompt, std::vector<const JunkCandidate*> locations,
                std::vector<CleanupRequest> extras, std::vector<HomeLeftAloneApp> leftAlone);
-    void finish(const CleanupOutcome& outcome, const std::vector<HomeLeftAloneApp>& leftAlone,
+    void finish(CleanupOutcome outcome, const std::vector<HomeLeftAloneApp>& leftAlone,
                 const std::vector<CleanupRequest>& extras);
     void endWithoutCleaning();
     void forgetCleanedExtras(const std::vector<CleanupRequest>& requests);

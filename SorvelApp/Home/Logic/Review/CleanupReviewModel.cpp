@@ -26,6 +26,49 @@ std::set<std::string> quitSetOf(const JunkCandidate& candidate) {
     return apps;
 }
 
+// Every location in the order of its identifier (`byID`) and largest first with the identifier's order after
+// (`opening`), as an unfiltered list orders them. Sorted as compact keys with the paths side by side: sorting the
+// locations themselves reads each one's scattered fields at every comparison, which takes tens of thousands of them
+// far longer than a frame.
+void orderLocations(CleanupReviewLocations& made) {
+    const std::vector<JunkCandidate>& candidates = made.candidates;
+    std::size_t length = 0;
+    for (const auto& candidate : candidates) length += candidate.id().size();
+    std::string paths;
+    paths.reserve(length);  // never grows, so the views below stay good
+    for (const auto& candidate : candidates) paths += candidate.id();
+    struct Named {
+        std::string_view id;
+        std::size_t index;
+    };
+    std::vector<Named> named;
+    named.reserve(candidates.size());
+    std::size_t at = 0;
+    for (std::size_t index = 0; index < candidates.size(); ++index) {
+        const std::size_t size = candidates[index].id().size();
+        named.push_back({std::string_view(paths).substr(at, size), index});
+        at += size;
+    }
+    // Stable: locations of one path keep the order they came in, in both orders.
+    std::stable_sort(named.begin(), named.end(), [](const Named& a, const Named& b) { return a.id < b.id; });
+    struct Sized {
+        std::int64_t bytes;
+        std::size_t rank;  // in the identifiers' order
+        std::size_t index;
+    };
+    std::vector<Sized> sized(candidates.size());
+    made.byID.reserve(candidates.size());
+    for (std::size_t rank = 0; rank < named.size(); ++rank) {
+        const std::size_t index = named[rank].index;
+        made.byID.push_back(&candidates[index]);
+        sized[index] = {CleanupReviewModel::ownBytes(candidates[index]), rank, index};
+    }
+    std::sort(sized.begin(), sized.end(),
+              [](const Sized& a, const Sized& b) { return a.bytes != b.bytes ? a.bytes > b.bytes : a.rank < b.rank; });
+    made.opening.reserve(candidates.size());
+    for (const Sized& each : sized) made.opening.push_back(&candidates[each.index]);
+}
+
 }  // namespace
 
 std::string CleanupReviewModel::categoryLabel(JunkCategory category) {
@@ -84,10 +127,7 @@ const CleanupReviewTally& CleanupReviewModel::tally() const {
 std::shared_ptr<const CleanupReviewLocations> CleanupReviewLocations::of(std::vector<JunkCandidate> candidates) {
     auto made = std::make_shared<CleanupReviewLocations>();
     made->candidates = std::move(candidates);
-    const CleanupReviewInputs inputs{.shared = made};
-    const CleanupReviewState unfiltered;
-    made->opening = CleanupReviewModel(inputs, unfiltered).visibleCandidates();
-    made->byID = CleanupReviewModel::byIdentifier(inputs);
+    orderLocations(*made);
     return made;
 }
 

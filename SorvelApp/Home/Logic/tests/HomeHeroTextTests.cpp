@@ -95,7 +95,7 @@ TEST(HomeHero, ActionBarByState) {
          {"Try again", "About access"}},
         {[](HomeFacts& f) { f.screen->choosingFiles = true; }, {}},
         {[](HomeFacts& f) { f.run->cleaning = true; }, {}},
-        {[](HomeFacts& f) { f.run->cleanupOutcome = CleanupOutcome{}; }, {"Scan again"}},
+        {[](HomeFacts& f) { f.run->cleanupOutcome = std::make_shared<const CleanupOutcome>(); }, {"Scan again"}},
     };
     for (const auto& row : rows) {
         HomeFacts facts = detailsFacts({candidate("/a", 10)});

@@ -178,7 +178,7 @@ TEST(HomeScopePanel, ShownBeforeAScanAndBesideItsResult) {
     facts.scanning = true;
     EXPECT_FALSE(HomePresenter(facts).showsScopeCard());
     facts.scanning = false;
-    facts.run->cleanupOutcome = CleanupOutcome{};
+    facts.run->cleanupOutcome = std::make_shared<const CleanupOutcome>();
     EXPECT_FALSE(HomePresenter(facts).showsScopeCard());
     EXPECT_FALSE(HomePresenter(facts).showsCoverageCard());
 }

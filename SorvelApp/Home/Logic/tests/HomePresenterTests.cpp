@@ -230,7 +230,7 @@ TEST(HomeContent, ElementsShownPerState) {
     EXPECT_FALSE(HomePresenter(results).showsGrid());
 
     HomeFacts outcome;
-    outcome.run->cleanupOutcome = CleanupOutcome{};
+    outcome.run->cleanupOutcome = std::make_shared<const CleanupOutcome>();
     EXPECT_EQ(HomePresenter(outcome).mainArea(), HomeMainArea::finished);
 
     HomeFacts waiting = detailsFacts({});

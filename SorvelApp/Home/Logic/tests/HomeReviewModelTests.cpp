@@ -229,6 +229,23 @@ TEST(CleanupReview, OrdersBySizeOrNameWithPathsBreakingTies) {
     review.state.sortByName = true;
     EXPECT_EQ(ids(review.model().visibleCandidates()),
               (std::vector<std::string>{"/c/big", "/a/same", "/b/same", "/z/shared"}));
+
+    // A result's shared locations open in the same order and list their identifiers in theirs, worked out once; two
+    // locations at one path keep the order they came in.
+    review.inputs.candidates.insert(review.inputs.candidates.begin() + 1,
+                                    located("/a/same", 40, JunkCategory::browser, "App 3"));
+    review.state.sortByName = false;
+    const auto named = [](const std::vector<const JunkCandidate*>& candidates) {
+        std::vector<std::string> lines;
+        for (const JunkCandidate* each : candidates) lines.push_back(each->id() + " " + each->owner);
+        return lines;
+    };
+    const auto locations = CleanupReviewLocations::of(review.inputs.candidates);
+    EXPECT_EQ(named(locations->opening), named(review.model().visibleCandidates()));
+    EXPECT_EQ(named(locations->opening), (std::vector<std::string>{"/c/big app 1", "/a/same App 3", "/a/same App 2",
+                                                                   "/b/same App 2", "/z/shared App 10"}));
+    EXPECT_EQ(named(locations->byID), (std::vector<std::string>{"/a/same App 3", "/a/same App 2", "/b/same App 2",
+                                                                "/c/big app 1", "/z/shared App 10"}));
 }
 
 TEST(CleanupReview, SelectVisibleTouchesOnlyVisibleReadyLocations) {

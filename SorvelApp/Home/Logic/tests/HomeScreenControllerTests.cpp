@@ -236,6 +236,9 @@ TEST(HomeScreenController, ACleanupStartsAtOnceHoldsTheLockFromTheClickAndDelete
     HomeScreenController screen(HomeScreenController::Services{
         .scan = *h.controller, .quit = *h.quit, .run = run, .cleanup = *h.cleanup, .telemetry = telemetry.telemetry});
     const ChosenCaches caches(h);
+    std::vector<bool> drawnLater;  // per change of the screen's state: whether it is drawn on the next turn
+    const Subscription watched =
+        screen.state.observeChanges([&](const HomeScreenState&) { drawnLater.push_back(screen.followingResult()); });
 
     screen.startCleanupInPlace(caches.inResult, false);
     // Shown as cleaning, with its amount, and the lock is held from the click on, while the engine's worker still
@@ -248,10 +251,13 @@ TEST(HomeScreenController, ACleanupStartsAtOnceHoldsTheLockFromTheClickAndDelete
     // A second click meanwhile starts nothing more.
     screen.startCleanupInPlace(caches.inResult, false);
 
-    runPostedUntil(h, [&] { return run.state->cleanupOutcome.has_value(); });
+    runPostedUntil(h, [&] { return run.state->cleanupOutcome != nullptr; });
     ASSERT_TRUE(run.state->cleanupOutcome);
     caches.expectOnlyTheChosenDeleted(*run.state->cleanupOutcome);
     EXPECT_FALSE(run.state->cleaning);
+    // The finished cleanup is drawn on a turn of its own, not in the engine's turn that ended the run.
+    ASSERT_FALSE(drawnLater.empty());
+    EXPECT_TRUE(drawnLater.back());
 }
 
 // The engine outlives Home: a cleanup clicked just before Home goes still deletes exactly what was chosen, whether
