@@ -430,8 +430,15 @@ void ContentView::fitContentHeight() {
     const int least = std::clamp(room, contentFloor, contentMinimum);
     // Held at that height while short: the layout would otherwise share the shortfall with the rows.
     const int most = room < contentMinimum ? least : QWIDGETSIZE_MAX;
-    if (content_->minimumHeight() != least) content_->setMinimumHeight(least);
-    if (content_->maximumHeight() != most) content_->setMaximumHeight(most);
+    if (content_->minimumHeight() == least && content_->maximumHeight() == most) return;
+    content_->setMinimumHeight(least);
+    content_->setMaximumHeight(most);
+    // The card lays out in this turn: the boxes between it and the content measure them again now, or the card
+    // keeps their last heights and takes the difference from the header.
+    for (QWidget* box = content_->parentWidget(); box != card_; box = box->parentWidget()) {
+        box->layout()->invalidate();
+        box->updateGeometry();
+    }
 }
 
 void ContentView::showEvent(QShowEvent* event) {

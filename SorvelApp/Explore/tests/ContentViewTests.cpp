@@ -16,6 +16,7 @@
 #include "SorvelApp/Explore/ExploreInspector.h"
 #include "SorvelApp/Explore/ExploreInspectorButton.h"
 #include "SorvelApp/Explore/FileKindsPanel.h"
+#include "SorvelApp/Explore/FolderHeaderView.h"
 #include "SorvelApp/Explore/GetInfoView.h"
 #include "SorvelApp/Explore/KindLegendButton.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
@@ -543,6 +544,42 @@ TEST_F(ExploreScreen, Screenshots) {
 
 namespace sorvel {
 namespace {
+
+// In the smallest window at the larger text size, with the notice of a folder that could not be read, in light and
+// dark: the title, the mode row, the filter, the toolbar and the notice keep their whole heights, the content keeps
+// its least height, and nothing runs past the card's bottom.
+TEST_F(ExploreScreen, TheCardKeepsItsRowsWholeWithTheUnreadableNoticeAtLargerText) {
+    const std::string root = home.path("tree");
+    writeFile(root + "/notes.txt", 100);
+    scan(root);
+    session->unreadableCount = 1;
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        ContentView view(services(), controllers());
+        Environment::setTextScale(&view, 1.3);
+        Environment::setColorScheme(&view, scheme);
+        view.setWindowWidth(1040);
+        view.setActive(true);
+        view.setExploreMode(ExploreMode::list);
+        view.resize(1040 - 216, 628 - 25 - 56);
+        view.show();
+        test::processEvents();
+        ASSERT_TRUE(view.unreadableNotice()->isVisibleTo(&view));
+        QWidget* header = view.folderHeader();
+        std::vector<const QWidget*> whole{header, view.modePicker(), view.searchField(), view.sizePicker(),
+                                          view.unreadableNotice()};
+        for (const QWidget* widget : header->findChildren<Text*>()) whole.push_back(widget);
+        for (const QWidget* widget : whole) {
+            if (!widget->isVisibleTo(&view)) continue;
+            const int wanted =
+                widget->hasHeightForWidth() ? widget->heightForWidth(widget->width()) : widget->sizeHint().height();
+            EXPECT_GE(widget->height(), std::min(wanted, widget->maximumHeight()))
+                << widget->metaObject()->className() << " " << widget->accessibleName().toStdString();
+        }
+        const QWidget* card = view.unreadableNotice()->parentWidget()->parentWidget();
+        EXPECT_GE(view.contentStack()->height(), 56);
+        EXPECT_LE(view.contentStack()->mapTo(card, QPoint(0, view.contentStack()->height())).y(), card->height());
+    }
+}
 
 // The name filter ends where the mode row ends, at its cap, whether the page was first laid out narrow (the field
 // below the picker) or wide, and a switch of appearance leaves it where it was.
