@@ -11,7 +11,8 @@ namespace {
 
 class FieldTextFollower : public QObject {
 public:
-    FieldTextFollower(QLineEdit* field, double size) : QObject(field), field_(field), size_(size) {
+    FieldTextFollower(QLineEdit* field, double size, std::function<void()> fitted)
+        : QObject(field), field_(field), size_(size), fitted_(std::move(fitted)) {
         field->installEventFilter(this);
         apply();
     }
@@ -25,15 +26,20 @@ protected:
 private:
     void apply() {
         const QFont font = sorvelFont(size_, std::nullopt, std::nullopt, Environment::of(field_).sorvelTextScale);
-        if (field_->font() != font) field_->setFont(font);
+        if (field_->font() == font) return;
+        field_->setFont(font);
+        if (fitted_) fitted_();
     }
 
     QLineEdit* field_;
     double size_;
+    std::function<void()> fitted_;
 };
 
 }  // namespace
 
-void follow(QLineEdit* field, double size) { new FieldTextFollower(field, size); }
+void follow(QLineEdit* field, double size, std::function<void()> fitted) {
+    new FieldTextFollower(field, size, std::move(fitted));
+}
 
 }  // namespace sorvel::SorvelFieldText

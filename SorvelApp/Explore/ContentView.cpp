@@ -57,6 +57,7 @@
 #include <QtWidgets/QStackedWidget>
 
 #include <algorithm>
+#include <cmath>
 
 namespace sorvel {
 
@@ -548,7 +549,19 @@ void ContentView::refreshCompact() {
     headerArea_->padding(Edges{24, compact ? 18.0 : 23.0, 18, compact ? 18.0 : 23.0});
     inspectorColumn_->setFixedWidth(compact ? 215 : 241);
     modePicker_->setPreferredWidth(compact ? 320 : 350);
-    searchCapsule_->setMaximumWidth(compact ? 130 : 170);
+    fitSearchCap();
+}
+
+void ContentView::fitSearchCap() {
+    // The field's widths are for the standard text: its text grows with the person's size, and so does its room.
+    const double scale = std::max(1.0, environment().sorvelTextScale);
+    const int cap = static_cast<int>(std::lround((isCompact() ? 130 : 170) * scale));
+    if (searchCapsule_->maximumWidth() != cap) searchCapsule_->setMaximumWidth(cap);
+}
+
+void ContentView::environmentChanged() {
+    SectionScreen::environmentChanged();
+    fitSearchCap();
 }
 
 void ContentView::presentGetInfo() {

@@ -117,6 +117,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void environmentChanged() override;
     void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -128,6 +129,7 @@ private:
     void refreshInspector();
     void refreshLegend();
     void refreshCompact();
+    void fitSearchCap();
     void observeNotifications();
     void presentGetInfo();
     void presentPreview();

@@ -19,6 +19,7 @@
 #include "SorvelApp/Explore/FolderHeaderView.h"
 #include "SorvelApp/Explore/GetInfoView.h"
 #include "SorvelApp/Explore/KindLegendButton.h"
+#include "SorvelApp/DesignSystem/SorvelFont.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/Explore/NativeFilePreview.h"
 #include "SorvelApp/Explore/OutlineView.h"
@@ -609,6 +610,33 @@ TEST_F(ExploreScreen, TheFilterKeepsItsPlaceAcrossAppearanceSwitches) {
             Environment::setColorScheme(&view, scheme);
             test::processEvents();
             EXPECT_EQ(place(), light);
+        }
+    }
+}
+
+// The name filter sets its typing and hint at the person's text size, as the texts around it, and keeps the room its
+// caps give the standard text in proportion, so its hint is never cut: at the smallest window, where it goes below
+// the mode picker, and wide.
+TEST_F(ExploreScreen, TheFilterFollowsTheTextSize) {
+    const std::string root = home.path("tree");
+    writeFile(root + "/notes.txt", 100);
+    scan(root);
+    for (const int window : {1040, 1500}) {
+        for (const double scale : {1.0, 1.3}) {
+            SCOPED_TRACE(std::to_string(window) + " at " + std::to_string(scale));
+            ContentView view(services(), controllers());
+            Environment::setTextScale(&view, scale);
+            view.setWindowWidth(window);
+            view.setActive(true);
+            view.resize(window - 216, 628 - 25 - 56);
+            view.show();
+            test::processEvents();
+            const QLineEdit* field = view.searchField();
+            EXPECT_EQ(field->font().pixelSize(), sorvelFont(12, std::nullopt, std::nullopt, scale).pixelSize());
+            EXPECT_GE(field->width(), field->fontMetrics().horizontalAdvance(field->placeholderText()));
+            const QWidget* capsule = field->parentWidget();
+            EXPECT_EQ(capsule->width(), std::lround((window < 1200 ? 130 : 170) * scale));
+            EXPECT_GE(capsule->height(), field->sizeHint().height());
         }
     }
 }
