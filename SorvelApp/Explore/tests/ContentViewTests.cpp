@@ -4,6 +4,8 @@
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QGraphicsEffect>
 #include <QtWidgets/QLineEdit>
+#include <QtGui/QFontMetrics>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QStackedWidget>
 #include <QtTest/QTest>
@@ -18,6 +20,8 @@
 #include "SorvelApp/Explore/FileKindsPanel.h"
 #include "SorvelApp/Explore/FolderHeaderView.h"
 #include "SorvelApp/Explore/GetInfoView.h"
+#include "SorvelApp/Toolkit/ScrollView.h"
+#include "SorvelApp/Explore/LargeFilesView.h"
 #include "SorvelApp/Explore/KindLegendButton.h"
 #include "SorvelApp/DesignSystem/SorvelFont.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
@@ -637,6 +641,49 @@ TEST_F(ExploreScreen, TheFilterFollowsTheTextSize) {
             const QWidget* capsule = field->parentWidget();
             EXPECT_EQ(capsule->width(), std::lround((window < 1200 ? 130 : 170) * scale));
             EXPECT_GE(capsule->height(), field->sizeHint().height());
+        }
+    }
+}
+
+// In the smallest window, also with the shell's bar below it, Large & old keeps its filter bar, a few rows of its
+// list and its bottom bar whole, at both text sizes and with the unreadable-folders notice: the page scrolls to
+// them instead of leaving the list a row.
+TEST_F(ExploreScreen, LargeAndOldKeepsAFewRowsAndThePageScrollsInTheSmallestWindow) {
+    const std::string root = home.path("tree");
+    writeFile(root + "/notes.txt", 100);
+    scan(root);
+    session->unreadableCount = 1;
+    for (const double scale : {1.0, 1.3}) {
+        for (const int height : {628 - 25 - 56, 628 - 25 - 56 - 52}) {
+            SCOPED_TRACE(std::to_string(scale) + " in " + std::to_string(height));
+            ContentView view(services(), controllers());
+            Environment::setTextScale(&view, scale);
+            view.setWindowWidth(1040);
+            view.setActive(true);
+            view.resize(1040 - 216, height);
+            view.show();
+            test::processEvents();
+            // Chosen once the treemap shows, as a person does.
+            view.setExploreMode(ExploreMode::large);
+            test::processEvents();
+            const auto* large = static_cast<LargeFilesView*>(view.largeFilesView());
+            ASSERT_TRUE(large->isVisibleTo(&view));
+            const int row = QFontMetrics(sorvelFont(12, FontWeight::medium, std::nullopt, scale)).height() +
+                            QFontMetrics(sorvelFont(11, std::nullopt, std::nullopt, scale)).height();
+            EXPECT_GE(large->content()->height(), 3 * row);
+            for (const QWidget* control : std::initializer_list<const QWidget*>{
+                     large->minimumPicker(), large->agePicker(), large->installersToggle(), large->summaryText(),
+                     large->exportButton(), large->deleteButton()})
+                EXPECT_GE(control->height(), control->sizeHint().height()) << control->metaObject()->className();
+            // The list's own page does not scroll inside the card: the Files page does.
+            for (const QScrollArea* inner : large->findChildren<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly))
+                EXPECT_EQ(inner->verticalScrollBar()->maximum(), 0);
+            EXPECT_GT(view.pageScroll()->verticalScrollBar()->maximum(), 0);
+            // The treemap gives the height back: the page is no taller than the rows and its least height need.
+            view.setExploreMode(ExploreMode::treemap);
+            test::processEvents();
+            EXPECT_LE(view.contentStack()->height(), 160);
+            EXPECT_TRUE(view.pageScroll()->verticalScrollBar()->maximum() == 0 || view.contentStack()->height() == 56);
         }
     }
 }
