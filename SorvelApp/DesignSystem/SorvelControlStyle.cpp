@@ -8,8 +8,11 @@
 #include "SorvelApp/Toolkit/ThinScrollBar.h"
 
 #include <QtCore/QTimer>
+#include <QtGui/QWheelEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QAbstractItemView>
+#include <QtWidgets/QAbstractScrollArea>
+#include <QtWidgets/QAbstractSpinBox>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
@@ -46,6 +49,30 @@ Stock stockKind(const QWidget* widget) {
     if (qobject_cast<const QAbstractItemView*>(widget) && widget->window()->inherits("QComboBoxPrivateContainer"))
         return Stock::pickerList;
     return Stock::none;
+}
+
+// A control whose value a turn of the wheel would step.
+bool stepsWithWheel(const QObject* object) {
+    return qobject_cast<const QComboBox*>(object) || qobject_cast<const QAbstractSpinBox*>(object);
+}
+
+// The wheel over a closed picker in a scrolling page scrolls the page, as the person meant, and leaves the value;
+// outer pages take what an inner one at its end does not.
+bool scrollPageInstead(QWidget* control, const QWheelEvent& wheel) {
+    bool inPage = false;
+    for (QWidget* parent = control->parentWidget(); parent; parent = parent->parentWidget()) {
+        auto* page = qobject_cast<QAbstractScrollArea*>(parent);
+        if (!page) continue;
+        inPage = true;
+        QWidget* viewport = page->viewport();
+        QWheelEvent passed(viewport->mapFromGlobal(wheel.globalPosition()), wheel.globalPosition(), wheel.pixelDelta(),
+                           wheel.angleDelta(), wheel.buttons(), wheel.modifiers(), wheel.phase(), wheel.inverted(),
+                           wheel.source());
+        passed.setAccepted(false);
+        QCoreApplication::sendEvent(viewport, &passed);
+        if (passed.isAccepted()) break;
+    }
+    return inPage;
 }
 
 constexpr DynamicColor disabledInk = SorvelPalette::ink.withOpacity(0.45);
@@ -157,6 +184,11 @@ void SorvelControlStyle::polish(QWidget* widget) {
     // Dressed again when the text size of their window changes.
     if (followsTextSize(stockKind(widget))) widget->installEventFilter(this);
     if (qobject_cast<QMenuBar*>(widget) || qobject_cast<QComboBox*>(widget)) widget->setAttribute(Qt::WA_Hover);
+    if (stepsWithWheel(widget)) {
+        // The wheel passing over it neither focuses it nor, in a scrolling page, changes it.
+        if (widget->focusPolicy() == Qt::WheelFocus) widget->setFocusPolicy(Qt::StrongFocus);
+        widget->installEventFilter(this);
+    }
 }
 
 void SorvelControlStyle::unpolish(QWidget* widget) {
@@ -165,6 +197,9 @@ void SorvelControlStyle::unpolish(QWidget* widget) {
 }
 
 bool SorvelControlStyle::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Wheel && stepsWithWheel(watched) &&
+        scrollPageInstead(static_cast<QWidget*>(watched), *static_cast<QWheelEvent*>(event)))
+        return true;
     if (event->type() == Environment::changeEventType()) {
         if (auto* widget = qobject_cast<QWidget*>(watched)) dress(widget);
     }

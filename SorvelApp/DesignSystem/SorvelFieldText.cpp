@@ -5,13 +5,16 @@
 
 #include <QtWidgets/QWidget>
 
+#include <utility>
+
 namespace sorvel::SorvelFieldText {
 
 namespace {
 
 class FieldTextFollower : public QObject {
 public:
-    FieldTextFollower(QWidget* field, double size) : QObject(field), field_(field), size_(size) {
+    FieldTextFollower(QWidget* field, double size, std::function<void()> fitted)
+        : QObject(field), field_(field), size_(size), fitted_(std::move(fitted)) {
         field->installEventFilter(this);
         apply();
     }
@@ -25,15 +28,20 @@ protected:
 private:
     void apply() {
         const QFont font = sorvelFont(size_, std::nullopt, std::nullopt, Environment::of(field_).sorvelTextScale);
-        if (field_->font() != font) field_->setFont(font);
+        if (field_->font() == font) return;
+        field_->setFont(font);
+        if (fitted_) fitted_();
     }
 
     QWidget* field_;
     double size_;
+    std::function<void()> fitted_;
 };
 
 }  // namespace
 
-void follow(QWidget* field, double size) { new FieldTextFollower(field, size); }
+void follow(QWidget* field, double size, std::function<void()> fitted) {
+    new FieldTextFollower(field, size, std::move(fitted));
+}
 
 }  // namespace sorvel::SorvelFieldText

@@ -388,17 +388,19 @@ void DuplicateGroupList::keepCopyInstead(int row, std::size_t copy) {
     if (!path.empty()) controller_.keepInstead(group(row), path);
 }
 
-void DuplicateGroupList::setFocusItem(FocusItem item) {
+void DuplicateGroupList::setFocusItem(FocusItem item, bool reveal) {
     focus_ = item;
     if (focus_.row < 0) return;
-    scrollTo(cardIndex(focus_.row));
-    // A tall card may hold the item below or above the part scrolled to.
-    const QRect rect = partRect({focus_.row, focus_.link ? Part::link : Part::checkBox, focus_.copy});
-    const QRect view = viewport()->rect();
-    if (rect.bottom() > view.bottom())
-        verticalScrollBar()->setValue(verticalScrollBar()->value() + rect.bottom() - view.bottom() + 8);
-    else if (rect.top() < view.top())
-        verticalScrollBar()->setValue(verticalScrollBar()->value() - (view.top() - rect.top()) - 8);
+    if (reveal) {
+        scrollTo(cardIndex(focus_.row));
+        // A tall card may hold the item below or above the part scrolled to.
+        const QRect rect = partRect({focus_.row, focus_.link ? Part::link : Part::checkBox, focus_.copy});
+        const QRect view = viewport()->rect();
+        if (rect.bottom() > view.bottom())
+            verticalScrollBar()->setValue(verticalScrollBar()->value() + rect.bottom() - view.bottom() + 8);
+        else if (rect.top() < view.top())
+            verticalScrollBar()->setValue(verticalScrollBar()->value() - (view.top() - rect.top()) - 8);
+    }
     viewport()->update();
     if (QAccessible::isActive()) {
         QAccessibleEvent event(accessiblePart({focus_.row, focus_.link ? Part::link : Part::checkBox, focus_.copy}),
@@ -407,7 +409,7 @@ void DuplicateGroupList::setFocusItem(FocusItem item) {
     }
 }
 
-bool DuplicateGroupList::stepFocus(bool next) {
+bool DuplicateGroupList::stepFocus(bool next, bool reveal) {
     const int rows = int(visible_.size());
     if (rows == 0) return false;
     FocusItem item = focus_;
@@ -420,7 +422,7 @@ bool DuplicateGroupList::stepFocus(bool next) {
         // The first item of the topmost card in view.
         const int row = firstWithCopies(std::max(cardRowAt(QPoint(1, 1)), 0), 1);
         if (row < 0) return false;
-        setFocusItem({row, 0, false});
+        setFocusItem({row, 0, false}, reveal);
         return true;
     }
     if (next) {
@@ -459,11 +461,14 @@ void DuplicateGroupList::focusInEvent(QFocusEvent* event) {
     // A click places the keyboard itself, on release.
     if (event->reason() == Qt::MouseFocusReason) return viewport()->update();
     keyboardPlaced_ = true;
+    // Only the person's Tab moves the list to its item: a focus handed over as the results replace the page that
+    // held it leaves them at their top, title and summary in view.
+    const bool reveal = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
     if (focus_.row < 0 || std::size_t(focus_.row) >= visible_.size()) {
         focus_ = {};
-        stepFocus(true);
+        stepFocus(true, reveal);
     } else {
-        setFocusItem(focus_);
+        setFocusItem(focus_, reveal);
     }
 }
 

@@ -124,8 +124,9 @@ private:
     mutable std::map<PartAddress, QAccessible::Id> accessibleParts_;
 
     // Moves the keyboard's place one item on; false at either end of the list.
-    bool stepFocus(bool next);
-    void setFocusItem(FocusItem item);
+    bool stepFocus(bool next, bool reveal = true);
+    // `reveal` scrolls the item into view.
+    void setFocusItem(FocusItem item, bool reveal = true);
     void forgetAccessibleParts();
 };
 

@@ -34,6 +34,7 @@
 #include "SorvelApp/Toolkit/Accessibility.h"
 #include "SorvelApp/Toolkit/Animation.h"
 #include "SorvelApp/Toolkit/RoundedCover.h"
+#include "SorvelApp/Toolkit/ScrollView.h"
 #include "SorvelApp/Toolkit/Frame.h"
 #include "SorvelApp/Toolkit/PlainButton.h"
 #include "SorvelApp/Toolkit/Popover.h"
@@ -46,6 +47,7 @@
 #include "platform/UserDefaults.h"
 
 #include <QtCore/QEvent>
+#include <QtCore/QScopedValueRollback>
 #include <QtCore/QTimer>
 #include <QtGui/QKeySequence>
 #include <QtGui/QMouseEvent>
@@ -57,6 +59,7 @@
 #include <QtWidgets/QStackedWidget>
 
 #include <algorithm>
+#include <cmath>
 
 namespace sorvel {
 
@@ -211,9 +214,18 @@ ContentView::ContentView(const ExploreServices& services, ExploreControllers con
     headerRow->padding(Edges{22, 7, 0, 7});
     Box* page = VStack(Qt::AlignLeft, 18, {headerRow, body});
     page->padding(Edges{0, 23, 23, 23});
+    // The page is the window's size, taller only by what its rows and the content's least need, and then scrolls.
+    // Sized here rather than by its own least height, which counts the inspector's, a pane that scrolls itself.
+    page_ = page;
+    pageScroll_ = new ScrollView(page);
+    pageScroll_->setWidgetResizable(false);
+    pageScroll_->viewport()->installEventFilter(this);
+    page_->installEventFilter(this);
+    // Its bars grow taller as they wrap at a narrower width.
+    largeFiles_->installEventFilter(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(page);
+    layout->addWidget(pageScroll_);
 
     // Follow the session and the filter.
     visibleIDsObservation_ = filter_->visibleIDs.observeChanges(
@@ -414,7 +426,9 @@ void ContentView::observeNotifications() {
 }
 
 bool ContentView::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == card_ && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
+    const bool pageResized = pageScroll_ && (watched == pageScroll_->viewport() || watched == page_);
+    if ((watched == card_ && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)) ||
+        ((pageResized || watched == largeFiles_) && event->type() == QEvent::Resize))
         fitContentHeight();
     return SectionScreen::eventFilter(watched, event);
 }
@@ -422,16 +436,40 @@ bool ContentView::eventFilter(QObject* watched, QEvent* event) {
 // The window's least height with larger text leaves the card less than its rows and the content's least height: the
 // content gives up what is missing, so the header, the mode row, the toolbar and the notices stay whole.
 void ContentView::fitContentHeight() {
+    // Not before the page is whole, nor again from the resizes it makes.
+    if (!pageScroll_ || fitting_) return;
+    const QScopedValueRollback<bool> fitting(fitting_, true);
     const int width = card_->width();
     int rows = contentPadding;
     for (const QWidget* row : cardRows_)
         if (!row->isHidden()) rows += row->hasHeightForWidth() ? row->heightForWidth(width) : row->sizeHint().height();
-    const int room = card_->height() - rows;
-    const int least = std::clamp(room, contentFloor, contentMinimum);
+    const QWidget* window = pageScroll_->viewport();
+    // The card's height were the page as tall as the window.
+    const int room = card_->height() - (page_->height() - window->height()) - rows;
+    // Large & old keeps its bars and a few rows whole, the others their least: the page grows by what the window
+    // lacks for that and the rows, and scrolls.
+    const bool large = content_->currentWidget() == largeFiles_;
+    const int wanted = large ? static_cast<LargeFilesView*>(largeFiles_)->leastHeight(content_->width()) : contentFloor;
+    const int below = std::max(0, wanted - room);
+    int least = std::clamp(room + below, contentFloor, contentMinimum);
     // Held at that height while short: the layout would otherwise share the shortfall with the rows.
-    const int most = room < contentMinimum ? least : QWIDGETSIZE_MAX;
-    if (content_->minimumHeight() != least) content_->setMinimumHeight(least);
-    if (content_->maximumHeight() != most) content_->setMaximumHeight(most);
+    int most = room + below < contentMinimum ? least : QWIDGETSIZE_MAX;
+    if (large) {
+        least = std::max(least, wanted);
+        most = QWIDGETSIZE_MAX;
+    }
+    if (content_->minimumHeight() != least || content_->maximumHeight() != most) {
+        content_->setMinimumHeight(least);
+        content_->setMaximumHeight(most);
+        // The card lays out in this turn: the boxes between it and the content measure them again now, or the card
+        // keeps their last heights and takes the difference from the header.
+        for (QWidget* box = content_->parentWidget(); box != card_; box = box->parentWidget()) {
+            box->layout()->invalidate();
+            box->updateGeometry();
+        }
+    }
+    const QSize page(window->width(), window->height() + below);
+    if (page_->size() != page) page_->resize(page);
 }
 
 void ContentView::showEvent(QShowEvent* event) {
@@ -526,6 +564,7 @@ void ContentView::refreshContent() {
         content_->setCurrentWidget(outline_);
         break;
     }
+    fitContentHeight();
 }
 
 void ContentView::refreshLegend() {
@@ -541,7 +580,20 @@ void ContentView::refreshCompact() {
     headerArea_->padding(Edges{24, compact ? 18.0 : 23.0, 18, compact ? 18.0 : 23.0});
     inspectorColumn_->setFixedWidth(compact ? 215 : 241);
     modePicker_->setPreferredWidth(compact ? 320 : 350);
-    searchCapsule_->setMaximumWidth(compact ? 130 : 170);
+    fitSearchCap();
+}
+
+void ContentView::fitSearchCap() {
+    // The field's widths are for the standard text: its text grows with the person's size, and so does its room.
+    const double scale = std::max(1.0, environment().sorvelTextScale);
+    const int cap = static_cast<int>(std::lround((isCompact() ? 130 : 170) * scale));
+    if (searchCapsule_->maximumWidth() != cap) searchCapsule_->setMaximumWidth(cap);
+}
+
+void ContentView::environmentChanged() {
+    SectionScreen::environmentChanged();
+    fitSearchCap();
+    fitContentHeight();
 }
 
 void ContentView::presentGetInfo() {

@@ -35,6 +35,7 @@ class FileKindsPanel;
 class FolderHeaderView;
 class OutlineView;
 class RoundedCover;
+class ScrollView;
 class SegmentedPicker;
 class SheetWindow;
 class SorvelFullDiskAccess;
@@ -108,6 +109,7 @@ public:
     QWidget* inspectorPlaceholder() const { return inspectorPlaceholder_; }
     QWidget* emptyState() const { return emptyState_; }
     QWidget* largeFilesView() const { return largeFiles_; }
+    ScrollView* pageScroll() const { return pageScroll_; }
     QWidget* ageMapView() const { return ageMap_; }
     QAbstractButton* kindsButton() const { return kindsButton_; }
     // The kinds popover while it is open, else null.
@@ -117,6 +119,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void environmentChanged() override;
     void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -128,6 +131,7 @@ private:
     void refreshInspector();
     void refreshLegend();
     void refreshCompact();
+    void fitSearchCap();
     void observeNotifications();
     void presentGetInfo();
     void presentPreview();
@@ -148,6 +152,9 @@ private:
     FolderHeaderView* folderHeader_ = nullptr;
     Box* headerArea_ = nullptr;
     Box* card_ = nullptr;
+    QWidget* page_ = nullptr;
+    ScrollView* pageScroll_ = nullptr;
+    bool fitting_ = false;
     // The card's rows other than the content area, top to bottom.
     std::vector<QWidget*> cardRows_;
     SegmentedPicker* modePicker_ = nullptr;

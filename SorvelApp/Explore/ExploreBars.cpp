@@ -2,7 +2,7 @@
 
 #include "SorvelApp/DesignSystem/SegmentedPicker.h"
 #include "SorvelApp/DesignSystem/SorvelButton.h"
-#include "SorvelApp/DesignSystem/SorvelFont.h"
+#include "SorvelApp/DesignSystem/SorvelFieldText.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/SymbolView.h"
 #include "SorvelApp/DesignSystem/Text.h"
@@ -38,9 +38,6 @@ ExploreModeRow makeExploreModeRow(ExploreMode selected, QObject* context, Explor
     search->setFrame(false);
     search->setPlaceholderText(QStringLiteral("Filter by name\u2026"));
     search->setAccessibleName(QStringLiteral("Find in this scan"));
-    search->setFont(sorvelFont(12));
-    // Never so narrow that the placeholder is cut: the row puts the field below the picker first.
-    search->setMinimumWidth(search->fontMetrics().horizontalAdvance(search->placeholderText()) + 6);
     QObject::connect(search, &QLineEdit::textChanged, context, actions.queryChanged);
     auto* clear = new PlainButton(new SymbolView("xmark.circle.fill", 12, SorvelPalette::inkMuted));
     clear->setFixedSize(14, 14);
@@ -52,8 +49,13 @@ ExploreModeRow makeExploreModeRow(ExploreMode selected, QObject* context, Explor
     capsule->background(SorvelPalette::fill, Shape::capsule());
     // The fill alone is the card's own colour in dark mode: the hairline keeps the field visible.
     capsule->border(SorvelPalette::line, 1.0);
-    // The clear button comes and goes inside the capsule: its height never changes with it.
-    capsule->setFixedHeight(std::max(search->sizeHint().height(), 14) + 14);
+    // At the person's text size, as the texts around it.
+    SorvelFieldText::follow(search, 12, [search, capsule] {
+        // Never so narrow that the placeholder is cut: the row puts the field below the picker first.
+        search->setMinimumWidth(search->fontMetrics().horizontalAdvance(search->placeholderText()) + 6);
+        // The clear button comes and goes inside the capsule: its height never changes with it.
+        capsule->setFixedHeight(std::max(search->sizeHint().height(), 14) + 14);
+    });
 
     auto* modeRow = new StackingRow(Qt::AlignVCenter, 8);
     modeRow->add(picker);

@@ -6,6 +6,7 @@
 #include "SorvelApp/DesignSystem/DialogSheet.h"
 #include "SorvelApp/DesignSystem/SorvelDialog.h"
 #include "SorvelApp/DesignSystem/SorvelDivider.h"
+#include "SorvelApp/DesignSystem/SorvelFont.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/SorvelProgressBar.h"
 #include "SorvelApp/DesignSystem/SorvelSymbols.h"
@@ -26,6 +27,7 @@
 #include "platform/UnicodeText.h"
 
 #include <QtGui/QContextMenuEvent>
+#include <QtGui/QFontMetrics>
 #include <QtCore/QMimeDatabase>
 #include <QtGui/QIcon>
 #include <QtGui/QMouseEvent>
@@ -41,8 +43,8 @@ namespace sorvel {
 
 namespace {
 
-// The least height of the list or its stand-in: two rows, or the empty state's symbol and lines.
-constexpr int leastListHeight = 96;
+// The list keeps room for this many rows, the empty state's symbol and lines too: fewer is not a list to choose from.
+constexpr int leastRows = 4;
 
 // A listed file: double-click previews, the context menu offers Quick Look and Show in Finder.
 class FileRow : public Box {
@@ -128,6 +130,7 @@ LargeFilesView::LargeFilesView(const ExploreServices& services, LargeFilesContro
     filters->add(installers_);
     filters->addSpacer();
     filters->padding(Edges::symmetric(12, 10));
+    filterBar_ = filters;
 
     // Content.
     content_ = new QStackedWidget;
@@ -169,15 +172,17 @@ LargeFilesView::LargeFilesView(const ExploreServices& services, LargeFilesContro
     bottom->addSpacer();
     bottom->add(HStack(Qt::AlignVCenter, 12, {export_, delete_}));
     bottom->padding(Edges::symmetric(12, 10));
+    bottomBar_ = bottom;
 
-    // Expanding before it joins the page: a stack aligns a child by the policy it has when added.
-    content_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    // Expanding before it joins the page: a stack aligns a child by the policy it has when added. Its rows' own
+    // height never makes the page taller than the room it is given: the list scrolls them.
+    content_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
     Box* page =
         VStack(Qt::AlignLeft, 0, {fillWidth(filters), sorvelDivider(), content_, sorvelDivider(), fillWidth(bottom)});
     page->background(SorvelPalette::card);
     // Shorter than its bars and a few rows, as in the smallest window, the page scrolls: squeezed, the pickers,
     // the check box and the footer's lines would be cut and drawn over one another.
-    content_->setMinimumHeight(leastListHeight);
+    fitListHeight();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new ScrollView(page));
@@ -193,6 +198,35 @@ LargeFilesView::LargeFilesView(const ExploreServices& services, LargeFilesContro
 }
 
 LargeFilesView::~LargeFilesView() { lifetime_.end(); }
+
+void LargeFilesView::resizeEvent(QResizeEvent* event) {
+    View::resizeEvent(event);
+    // Given its height while a request to lay it out was pending, as when it is chosen in a short window, it lays
+    // its page out now: the request may have gone while it was hidden, leaving the page at its last height.
+    layout()->setGeometry(rect());
+}
+
+void LargeFilesView::environmentChanged() {
+    View::environmentChanged();
+    fitListHeight();
+}
+
+void LargeFilesView::fitListHeight() {
+    // A row: the name and the folder under it, with the row's padding, at the person's text size.
+    const double scale = Environment::of(this).sorvelTextScale;
+    const int row = QFontMetrics(sorvelFont(12, FontWeight::medium, std::nullopt, scale)).height() + 2 +
+                    QFontMetrics(sorvelFont(11, std::nullopt, std::nullopt, scale)).height() + 6;
+    const int least = leastRows * row;
+    if (content_->minimumHeight() != least) content_->setMinimumHeight(least);
+}
+
+int LargeFilesView::leastHeight(int width) const {
+    const auto height = [width](const QWidget* bar) {
+        return bar->hasHeightForWidth() ? bar->heightForWidth(width) : bar->sizeHint().height();
+    };
+    // The bars, the two dividers between them and the list.
+    return height(filterBar_) + height(bottomBar_) + 2 + content_->minimumHeight();
+}
 
 void LargeFilesView::showEvent(QShowEvent* event) {
     View::showEvent(event);

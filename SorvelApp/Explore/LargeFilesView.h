@@ -55,13 +55,19 @@ public:
     Text* summaryText() const { return summary_; }
     SorvelButton* exportButton() const { return export_; }
     SorvelButton* deleteButton() const { return delete_; }
+    // The height that keeps the filter bar, a few rows of the list and the bottom bar whole at `width`: a host
+    // shorter than that lets its page scroll rather than squeeze the list to a row.
+    int leastHeight(int width) const;
 
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void environmentChanged() override;
 
 private:
     void refresh();
+    void fitListHeight();
     void rebuildRows();
     void deleteSelected(const std::vector<LargeFileCandidate>& files);
     QWidget* row(const LargeFileCandidate& file);
@@ -81,6 +87,8 @@ private:
     QWidget* listScroll_ = nullptr;
     Box* list_ = nullptr;
     std::vector<QWidget*> rows_;
+    QWidget* filterBar_ = nullptr;
+    QWidget* bottomBar_ = nullptr;
     Text* summary_ = nullptr;
     SorvelButton* export_ = nullptr;
     SorvelButton* delete_ = nullptr;

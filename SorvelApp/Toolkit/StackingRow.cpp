@@ -34,6 +34,20 @@ QSize StackingRow::sizeHint() const {
     return prefersOneRow_ ? QSize(std::max(hint.width(), widthInOneRow()), hint.height()) : hint;
 }
 
+QSize StackingRow::minimumSizeHint() const {
+    const QSize least = Box::minimumSizeHint();
+    if (isStacked()) return least;
+    const auto* layout = static_cast<const QBoxLayout*>(stackLayout());
+    int widest = 0;
+    for (int index = 0; index < layout->count(); ++index) {
+        const QWidget* widget = layout->itemAt(index)->widget();
+        if (widget != nullptr && !widget->isHidden())
+            widest = std::max(widest, layout->itemAt(index)->minimumSize().width());
+    }
+    const QMargins margins = contentsMargins();
+    return {std::min(least.width(), widest + margins.left() + margins.right()), least.height()};
+}
+
 void StackingRow::resizeEvent(QResizeEvent* event) {
     Box::resizeEvent(event);
     arrange();

@@ -19,6 +19,8 @@ public:
     // it go back to one row when there is room; its least width is then set by its owner.
     void preferOneRow() { prefersOneRow_ = true; }
     QSize sizeHint() const override;
+    // As narrow as its widest item, stacked: side by side, its width would hold the row in one line.
+    QSize minimumSizeHint() const override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

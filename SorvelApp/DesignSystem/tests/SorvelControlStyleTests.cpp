@@ -5,9 +5,12 @@
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/SorvelPicker.h"
 #include "SorvelApp/Toolkit/Environment.h"
+#include "SorvelApp/Toolkit/ScrollView.h"
 #include "SorvelApp/Toolkit/SystemAppearance.h"
 #include "SorvelApp/Toolkit/tests/FixedAppearanceTest.h"
 #include "SorvelApp/tests/AppTestSupport.h"
+
+#include <QtGui/QWheelEvent>
 
 #include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QApplication>
@@ -17,6 +20,9 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
+#include <QtWidgets/QScrollBar>
+#include <QtWidgets/QSpinBox>
+#include <QtWidgets/QVBoxLayout>
 
 #include <QtWidgets/QTreeView>
 #include <QtWidgets/QHeaderView>
@@ -207,6 +213,47 @@ TEST_F(SorvelControlStyleTest, PickersFollowTheTextSize) {
     stock->setStyle(nullptr);
     folders->setStyle(nullptr);
     titles->setStyle(nullptr);
+}
+
+// A turn of the wheel over a closed picker or stepper in a scrolling page scrolls the page and leaves its value, as
+// when the person scrolls past it; nor does the wheel give it the focus.
+TEST_F(SorvelControlStyleTest, TheWheelOverAClosedPickerScrollsThePage) {
+    SorvelControlStyle style;
+    auto* stock = new QComboBox;
+    auto* picker = new SorvelPicker;
+    for (QComboBox* box : {stock, static_cast<QComboBox*>(picker)})
+        for (const char* title : {"50 MB", "100 MB", "500 MB", "1 GB"}) box->addItem(QString::fromLatin1(title));
+    auto* stepper = new QSpinBox;
+    stepper->setRange(0, 100);
+    stepper->setValue(50);
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    for (QWidget* control : std::initializer_list<QWidget*>{stock, picker, stepper}) column->addWidget(control);
+    column->addSpacing(2000);
+    ScrollView page(content);
+    page.resize(300, 300);
+    for (QWidget* control : std::initializer_list<QWidget*>{stock, picker, stepper}) {
+        control->setStyle(&style);
+        control->ensurePolished();
+    }
+    page.show();
+    test::processEvents();
+    QScrollBar* bar = page.verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    for (QWidget* control : std::initializer_list<QWidget*>{stock, picker, stepper}) {
+        SCOPED_TRACE(control->metaObject()->className());
+        bar->setValue(0);
+        const QPointF at = control->rect().center();
+        QWheelEvent wheel(at, control->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(control, &wheel);
+        EXPECT_GT(bar->value(), 0);
+        EXPECT_NE(control->focusPolicy() & Qt::WheelFocus, Qt::WheelFocus);
+    }
+    EXPECT_EQ(stock->currentIndex(), 0);
+    EXPECT_EQ(picker->currentIndex(), 0);
+    EXPECT_EQ(stepper->value(), 50);
+    for (QWidget* control : std::initializer_list<QWidget*>{stock, picker, stepper}) control->setStyle(nullptr);
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include <QtGui/QTextLayout>
 #include <QtTest/QTest>
 
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QScrollBar>
 #include <gtest/gtest.h>
 
@@ -123,6 +124,7 @@ protected:
         }
     }
 
+    void expectResultsOpenAtTheirTop(ColorScheme scheme, double scale);
     void photographSearch(double width);
     void photographResults(double width);
     void photographSimilar(double width);
@@ -356,6 +358,31 @@ TEST_F(DuplicatesViewTest, SwitchingModesLeavesTheSwitchWhereItWas) {
         EXPECT_EQ(similar.y(), exact.y());
         EXPECT_EQ(similar.height(), exact.height());
     });
+}
+
+// In the smallest window, results that arrive while the focus is on the start page open at their top, title and
+// summary in view: the focus passed to the list does not scroll to its first copy.
+void DuplicatesViewTest::expectResultsOpenAtTheirTop(ColorScheme scheme, double scale) {
+    makeView(1040);
+    Environment::setColorScheme(view.get(), scheme);
+    Environment::setTextScale(view.get(), scale);
+    view->resize(1040 - 216, 628 - 25 - 56);
+    view->activateWindow();
+    test::waitUntil([&] { return QApplication::activeWindow() == view->window(); }, 2000);
+    view->startCard()->homeChoice()->setFocus(Qt::TabFocusReason);
+    test::processEvents();
+    ASSERT_TRUE(view->startCard()->homeChoice()->hasFocus());
+    search();
+    test::processEvents();
+    ASSERT_EQ(view->shownPage(), view->results());
+    const QScrollBar* bar = view->results()->list()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), 0);
+}
+
+TEST_F(DuplicatesViewTest, ResultsOpenAtTheirTopInLight) { expectResultsOpenAtTheirTop(ColorScheme::light, 1.0); }
+TEST_F(DuplicatesViewTest, ResultsOpenAtTheirTopInDarkWithLargerText) {
+    expectResultsOpenAtTheirTop(ColorScheme::dark, 1.3);
 }
 
 // Wherever the title wraps, the size's figure and its unit stay on one line.

@@ -4,6 +4,8 @@
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QGraphicsEffect>
 #include <QtWidgets/QLineEdit>
+#include <QtGui/QFontMetrics>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QStackedWidget>
 #include <QtTest/QTest>
@@ -16,8 +18,12 @@
 #include "SorvelApp/Explore/ExploreInspector.h"
 #include "SorvelApp/Explore/ExploreInspectorButton.h"
 #include "SorvelApp/Explore/FileKindsPanel.h"
+#include "SorvelApp/Explore/FolderHeaderView.h"
 #include "SorvelApp/Explore/GetInfoView.h"
+#include "SorvelApp/Toolkit/ScrollView.h"
+#include "SorvelApp/Explore/LargeFilesView.h"
 #include "SorvelApp/Explore/KindLegendButton.h"
+#include "SorvelApp/DesignSystem/SorvelFont.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/Explore/NativeFilePreview.h"
 #include "SorvelApp/Explore/OutlineView.h"
@@ -544,6 +550,42 @@ TEST_F(ExploreScreen, Screenshots) {
 namespace sorvel {
 namespace {
 
+// In the smallest window at the larger text size, with the notice of a folder that could not be read, in light and
+// dark: the title, the mode row, the filter, the toolbar and the notice keep their whole heights, the content keeps
+// its least height, and nothing runs past the card's bottom.
+TEST_F(ExploreScreen, TheCardKeepsItsRowsWholeWithTheUnreadableNoticeAtLargerText) {
+    const std::string root = home.path("tree");
+    writeFile(root + "/notes.txt", 100);
+    scan(root);
+    session->unreadableCount = 1;
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        ContentView view(services(), controllers());
+        Environment::setTextScale(&view, 1.3);
+        Environment::setColorScheme(&view, scheme);
+        view.setWindowWidth(1040);
+        view.setActive(true);
+        view.setExploreMode(ExploreMode::list);
+        view.resize(1040 - 216, 628 - 25 - 56);
+        view.show();
+        test::processEvents();
+        ASSERT_TRUE(view.unreadableNotice()->isVisibleTo(&view));
+        QWidget* header = view.folderHeader();
+        std::vector<const QWidget*> whole{header, view.modePicker(), view.searchField(), view.sizePicker(),
+                                          view.unreadableNotice()};
+        for (const QWidget* widget : header->findChildren<Text*>()) whole.push_back(widget);
+        for (const QWidget* widget : whole) {
+            if (!widget->isVisibleTo(&view)) continue;
+            const int wanted =
+                widget->hasHeightForWidth() ? widget->heightForWidth(widget->width()) : widget->sizeHint().height();
+            EXPECT_GE(widget->height(), std::min(wanted, widget->maximumHeight()))
+                << widget->metaObject()->className() << " " << widget->accessibleName().toStdString();
+        }
+        const QWidget* card = view.unreadableNotice()->parentWidget()->parentWidget();
+        EXPECT_GE(view.contentStack()->height(), 56);
+        EXPECT_LE(view.contentStack()->mapTo(card, QPoint(0, view.contentStack()->height())).y(), card->height());
+    }
+}
+
 // The name filter ends where the mode row ends, at its cap, whether the page was first laid out narrow (the field
 // below the picker) or wide, and a switch of appearance leaves it where it was.
 TEST_F(ExploreScreen, TheFilterKeepsItsPlaceAcrossAppearanceSwitches) {
@@ -572,6 +614,76 @@ TEST_F(ExploreScreen, TheFilterKeepsItsPlaceAcrossAppearanceSwitches) {
             Environment::setColorScheme(&view, scheme);
             test::processEvents();
             EXPECT_EQ(place(), light);
+        }
+    }
+}
+
+// The name filter sets its typing and hint at the person's text size, as the texts around it, and keeps the room its
+// caps give the standard text in proportion, so its hint is never cut: at the smallest window, where it goes below
+// the mode picker, and wide.
+TEST_F(ExploreScreen, TheFilterFollowsTheTextSize) {
+    const std::string root = home.path("tree");
+    writeFile(root + "/notes.txt", 100);
+    scan(root);
+    for (const int window : {1040, 1500}) {
+        for (const double scale : {1.0, 1.3}) {
+            SCOPED_TRACE(std::to_string(window) + " at " + std::to_string(scale));
+            ContentView view(services(), controllers());
+            Environment::setTextScale(&view, scale);
+            view.setWindowWidth(window);
+            view.setActive(true);
+            view.resize(window - 216, 628 - 25 - 56);
+            view.show();
+            test::processEvents();
+            const QLineEdit* field = view.searchField();
+            EXPECT_EQ(field->font().pixelSize(), sorvelFont(12, std::nullopt, std::nullopt, scale).pixelSize());
+            EXPECT_GE(field->width(), field->fontMetrics().horizontalAdvance(field->placeholderText()));
+            const QWidget* capsule = field->parentWidget();
+            EXPECT_EQ(capsule->width(), std::lround((window < 1200 ? 130 : 170) * scale));
+            EXPECT_GE(capsule->height(), field->sizeHint().height());
+        }
+    }
+}
+
+// In the smallest window, also with the shell's bar below it, Large & old keeps its filter bar, a few rows of its
+// list and its bottom bar whole, at both text sizes and with the unreadable-folders notice: the page scrolls to
+// them instead of leaving the list a row.
+TEST_F(ExploreScreen, LargeAndOldKeepsAFewRowsAndThePageScrollsInTheSmallestWindow) {
+    const std::string root = home.path("tree");
+    writeFile(root + "/notes.txt", 100);
+    scan(root);
+    session->unreadableCount = 1;
+    for (const double scale : {1.0, 1.3}) {
+        for (const int height : {628 - 25 - 56, 628 - 25 - 56 - 52}) {
+            SCOPED_TRACE(std::to_string(scale) + " in " + std::to_string(height));
+            ContentView view(services(), controllers());
+            Environment::setTextScale(&view, scale);
+            view.setWindowWidth(1040);
+            view.setActive(true);
+            view.resize(1040 - 216, height);
+            view.show();
+            test::processEvents();
+            // Chosen once the treemap shows, as a person does.
+            view.setExploreMode(ExploreMode::large);
+            test::processEvents();
+            const auto* large = static_cast<LargeFilesView*>(view.largeFilesView());
+            ASSERT_TRUE(large->isVisibleTo(&view));
+            const int row = QFontMetrics(sorvelFont(12, FontWeight::medium, std::nullopt, scale)).height() +
+                            QFontMetrics(sorvelFont(11, std::nullopt, std::nullopt, scale)).height();
+            EXPECT_GE(large->content()->height(), 3 * row);
+            for (const QWidget* control : std::initializer_list<const QWidget*>{
+                     large->minimumPicker(), large->agePicker(), large->installersToggle(), large->summaryText(),
+                     large->exportButton(), large->deleteButton()})
+                EXPECT_GE(control->height(), control->sizeHint().height()) << control->metaObject()->className();
+            // The list's own page does not scroll inside the card: the Files page does.
+            for (const QScrollArea* inner : large->findChildren<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly))
+                EXPECT_EQ(inner->verticalScrollBar()->maximum(), 0);
+            EXPECT_GT(view.pageScroll()->verticalScrollBar()->maximum(), 0);
+            // The treemap gives the height back: the page is no taller than the rows and its least height need.
+            view.setExploreMode(ExploreMode::treemap);
+            test::processEvents();
+            EXPECT_LE(view.contentStack()->height(), 160);
+            EXPECT_TRUE(view.pageScroll()->verticalScrollBar()->maximum() == 0 || view.contentStack()->height() == 56);
         }
     }
 }

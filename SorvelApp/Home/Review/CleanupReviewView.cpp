@@ -5,6 +5,7 @@
 #include "SorvelApp/DesignSystem/SorvelCheckBox.h"
 #include "SorvelApp/DesignSystem/SorvelPicker.h"
 #include "SorvelApp/DesignSystem/SorvelDivider.h"
+#include "SorvelApp/DesignSystem/SorvelFieldText.h"
 #include "SorvelApp/DesignSystem/SorvelLinkButton.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/SorvelSpinner.h"
@@ -87,6 +88,7 @@ CleanupReviewView::CleanupReviewView(Callbacks callbacks, QWidget* parent)
     search_ = new QLineEdit;
     search_->setFrame(false);
     search_->setPlaceholderText(QStringLiteral("Find an app, category or location…"));
+    SorvelFieldText::follow(search_, 12);
     search_->setAccessibleName(QStringLiteral("Filter temporary-file findings"));
     connect(search_, &QLineEdit::textChanged, this, [this](const QString& typed) {
         state_.query = typed.toStdString();

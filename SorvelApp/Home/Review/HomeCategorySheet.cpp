@@ -3,6 +3,7 @@
 #include "SorvelApp/DesignSystem/SorvelButton.h"
 #include "SorvelApp/DesignSystem/SorvelCheckBox.h"
 #include "SorvelApp/DesignSystem/SorvelDivider.h"
+#include "SorvelApp/DesignSystem/SorvelFieldText.h"
 #include "SorvelApp/DesignSystem/SorvelNotice.h"
 #include "SorvelApp/DesignSystem/SorvelFont.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
@@ -105,7 +106,7 @@ HomeCategorySheet::HomeCategorySheet(JunkCategory kind, const HomeActions& actio
     filter_ = new QLineEdit;
     filter_->setPlaceholderText(QStringLiteral("Find a location…"));
     filter_->setFrame(false);
-    filter_->setFont(sorvelFont(12));
+    SorvelFieldText::follow(filter_, 12);
     Accessibility::setLabel(filter_, QStringLiteral("Filter temporary-file locations"));
     connect(filter_, &QLineEdit::textChanged, this,
             [queryChanged = std::move(queryChanged)](const QString& text) { queryChanged(text.toStdString()); });

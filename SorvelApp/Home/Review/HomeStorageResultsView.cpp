@@ -2,6 +2,7 @@
 
 #include "SorvelApp/DesignSystem/SorvelButton.h"
 #include "SorvelApp/DesignSystem/SorvelDivider.h"
+#include "SorvelApp/DesignSystem/SorvelFieldText.h"
 #include "SorvelApp/DesignSystem/SorvelLinkButton.h"
 #include "SorvelApp/DesignSystem/SorvelNotice.h"
 #include "SorvelApp/DesignSystem/SorvelFont.h"
@@ -54,7 +55,7 @@ HomeStorageResultsView::HomeStorageResultsView(HomeStorageResults list, Actions 
                  {.size = 12, .color = SorvelPalette::inkMuted, .wraps = true}));
     filter_ = new QLineEdit;
     filter_->setFrame(false);
-    filter_->setFont(sorvelFont(12));
+    SorvelFieldText::follow(filter_, 12);
     filter_->setPlaceholderText(QStringLiteral("Find an app, version or folder…"));
     Accessibility::setLabel(filter_, QStringLiteral("Filter deep scan storage"));
     connect(filter_, &QLineEdit::textChanged, this, [this](const QString& text) {

@@ -1,4 +1,5 @@
 #include "SorvelApp/DesignSystem/SorvelCheckBox.h"
+#include "SorvelApp/DesignSystem/SorvelFont.h"
 #include "SorvelApp/DesignSystem/SorvelMascotView.h"
 #include "SorvelApp/DesignSystem/Text.h"
 #include "SorvelApp/Home/Logic/Common/HomeCardsText.h"
@@ -19,6 +20,7 @@
 #include "SorvelApp/Toolkit/ThinScrollBar.h"
 
 #include <QtTest/QTest>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QScrollBar>
 
 #include <nlohmann/json.hpp>
@@ -636,6 +638,31 @@ TEST(HomeJunkScanView, AllowAccessShowsOnlyWhileAccessIsMissingAndOpensTheSettin
 
 // Escape is each sheet's Done, also while nothing inside the sheet has the keyboard focus; the window under a
 // sheet is veiled while it is up.
+// The filter fields of the app data and category sheets set their typing and hint at the person's text size, as
+// the texts around them.
+TEST(HomeSheets, TheFilterFieldsFollowTheTextSize) {
+    const std::pair<const char*, std::function<void(HomeJunkScanView&)>> sheets[] = {
+        {"app data", [](HomeJunkScanView& view) { view.openStorage(); }},
+        {"category", [](HomeJunkScanView& view) { view.screenController().openReview(JunkCategory::applications); }},
+    };
+    for (const auto& [name, open] : sheets) {
+        for (const double scale : {1.0, 1.3}) {
+            SCOPED_TRACE(std::string(name) + " at " + std::to_string(scale));
+            ViewHarness h(true);
+            Environment::setTextScale(h.view.get(), scale);
+            h.scanTo({candidate(h.scratch.path() + "/home/Library/Caches/a", 10)});
+            test::processEvents();
+            open(*h.view);
+            test::processEvents();
+            SheetWindow* sheet = Sheets::attachedSheet(h.view.get());
+            ASSERT_NE(sheet, nullptr);
+            const auto* field = sheet->findChild<QLineEdit*>();
+            ASSERT_NE(field, nullptr);
+            EXPECT_EQ(field->font().pixelSize(), sorvelFont(12, std::nullopt, std::nullopt, scale).pixelSize());
+        }
+    }
+}
+
 TEST(HomeSheets, EscapeClosesTheCoverageAppDataAndCategorySheets) {
     struct Row {
         const char* name;

@@ -115,6 +115,20 @@ TEST(HomeReviewList, ARealScanIsListedWithItsSummaryAndEveryReadyLocationChosen)
     EXPECT_TRUE(showsText(review, "Permanently deletes selected files. Cannot be undone."));
 }
 
+// The findings filter sets its typing and hint at the person's text size, as the rows below it.
+TEST(HomeReviewList, TheFilterFieldFollowsTheTextSize) {
+    for (const double scale : {1.0, 1.3}) {
+        SCOPED_TRACE(scale);
+        ScannedHome h;
+        Environment::setTextScale(h.view.get(), scale);
+        auto* review = h.openReview();
+        ASSERT_NE(review, nullptr);
+        const auto* field = review->findChild<QLineEdit*>();
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->font().pixelSize(), sorvelFont(12, std::nullopt, std::nullopt, scale).pixelSize());
+    }
+}
+
 // At the narrowest window and a wide one, standard and larger text, the page stays within the screen: every word
 // shows whole on its line or wraps with the height its lines need, none past the page's right edge.
 TEST(HomeReviewList, ThePageKeepsItsWordsWholeWithinTheScreenAtEveryWidthAndTextSize) {
