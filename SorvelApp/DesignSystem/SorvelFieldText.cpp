@@ -16,7 +16,8 @@ public:
     FieldTextFollower(QWidget* field, double size, std::function<void()> fitted)
         : QObject(field), field_(field), size_(size), fitted_(std::move(fitted)) {
         field->installEventFilter(this);
-        apply();
+        // What is measured from the font is fitted once even when the field already had it.
+        apply(true);
     }
 
 protected:
@@ -26,11 +27,11 @@ protected:
     }
 
 private:
-    void apply() {
+    void apply(bool fitAnyway = false) {
         const QFont font = sorvelFont(size_, std::nullopt, std::nullopt, Environment::of(field_).sorvelTextScale);
-        if (field_->font() == font) return;
-        field_->setFont(font);
-        if (fitted_) fitted_();
+        const bool changed = field_->font() != font;
+        if (changed) field_->setFont(font);
+        if ((changed || fitAnyway) && fitted_) fitted_();
     }
 
     QWidget* field_;

@@ -5,6 +5,7 @@
 #include "SorvelApp/Home/Logic/Scan/HomeJunkScanController.h"
 #include "SorvelApp/MenuBar/SorvelMenuBarView.h"
 #include "SorvelApp/Shared/PoliteQuit.h"
+#include "SorvelApp/Shared/SystemURLOpener.h"
 #include "SorvelApp/Toolkit/QtBackgroundRunner.h"
 #include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
@@ -18,7 +19,6 @@
 #include <QtCore/QThread>
 #include <QtCore/QTimer>
 #include <QtCore/QUrl>
-#include <QtGui/QDesktopServices>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
 
@@ -102,12 +102,18 @@ QWidget* panelContent(PanelServices services) {
                 open();
             },
         .openTrash =
-            [dismiss = services.dismiss] {
+            [dismiss = services.dismiss](std::function<void()> notOpened) {
                 const QString trash = QString::fromStdString(trashFilesFolder());
                 QDir().mkpath(trash);
-                if (!QDesktopServices::openUrl(QUrl::fromLocalFile(trash))) return false;
-                dismiss();
-                return true;
+                // The panel stays until the desktop has answered, so a Trash nothing opened is said in it.
+                openOnDesktop(QUrl::fromLocalFile(trash), nullptr,
+                              [dismiss, notOpened = std::move(notOpened)](bool opened) {
+                                  if (opened) {
+                                      dismiss();
+                                  } else {
+                                      notOpened();
+                                  }
+                              });
             },
         .dismiss = services.dismiss,
         .stillRunning = [&quit](const RunningApplication& app) { return quit.canAsk(app.processID, app.startTime); },

@@ -4,6 +4,7 @@
 #include "SorvelApp/Home/Review/HomeCategorySheet.h"
 #include "SorvelApp/Home/Review/HomeStorageResultsView.h"
 #include "SorvelApp/Shared/DesktopOpening.h"
+#include "SorvelApp/Shared/SystemURLOpener.h"
 #include "SorvelApp/Shared/RevealInFileManager.h"
 #include "SorvelApp/Home/Scan/HomeCoverageSheet.h"
 #include "SorvelApp/Home/Scan/HomeScopePanel.h"
@@ -130,7 +131,10 @@ void HomeSheets::open(const std::string& address, const QString& failure) {
         return;
     }
     const QUrl url(QString::fromStdString(address));
-    if (!url.isValid() || !QDesktopServices::openUrl(url)) DesktopOpening::sayNotOpened(&host_.view, failure);
+    if (!url.isValid()) return DesktopOpening::sayNotOpened(&host_.view, failure);
+    openOnDesktop(url, &host_.view, [view = &host_.view, failure](bool opened) {
+        if (!opened) DesktopOpening::sayNotOpened(view, failure);
+    });
 }
 
 void HomeSheets::reveal(const FileURL& url) {

@@ -23,6 +23,7 @@
 #include "SorvelApp/Toolkit/UserDefaultBinding.h"
 #include "platform/UserDefaults.h"
 
+#include <QtCore/QPointer>
 #include <QtGui/QPainter>
 #include <QtWidgets/QVBoxLayout>
 
@@ -123,7 +124,9 @@ SorvelMenuBarView::SorvelMenuBarView(Services services, QWidget* parent)
     const auto show = [this](const std::string& section) { services_.showSection(section); };
     connect(settings_, &QAbstractButton::clicked, this, [this] { services_.openSettings(); });
     connect(trash_, &QAbstractButton::clicked, this, [this] {
-        if (!services_.openTrash()) trashDetail_->setText(qs(MenuBarPresenter::trashNotOpened()));
+        services_.openTrash([detail = QPointer<Text>(trashDetail_)] {
+            if (detail) detail->setText(qs(MenuBarPresenter::trashNotOpened()));
+        });
     });
     connect(developer_, &QAbstractButton::clicked, this, [show] { show("developer"); });
     connect(storage_->reviewButton(), &QAbstractButton::clicked, this, [show] { show("overview"); });

@@ -38,8 +38,8 @@ public:
         // Shows a section of the main window ("overview", "developer"), bringing the window forward.
         std::function<void(const std::string& section)> showSection;
         std::function<void()> openSettings;
-        // Opens the Trash and closes the panel; false when nothing opened it (the panel stays and says so).
-        std::function<bool()> openTrash;
+        // Opens the Trash and closes the panel once it opened; else runs `notOpened` (the panel stays and says so).
+        std::function<void(std::function<void()> notOpened)> openTrash;
         // Closes the panel.
         std::function<void()> dismiss;
         // Whether the app still runs as the one listed, and asking it politely to quit (true when it accepted).

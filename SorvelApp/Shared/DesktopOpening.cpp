@@ -11,18 +11,20 @@
 #include "SorvelApp/Toolkit/Sheets.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QPointer>
 #include <QtCore/QUrl>
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusMessage>
 #include <QtDBus/QDBusPendingCallWatcher>
 #include <QtGui/QCursor>
-#include <QtGui/QDesktopServices>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QVBoxLayout>
 
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 #include <utility>
 
 namespace sorvel::DesktopOpening {
@@ -87,20 +89,25 @@ QString systemSettingsText(const QString& searchTerm) {
 
 QString pageText() { return QStringLiteral("The page could not be opened. Check your default browser."); }
 
-bool openItem(const FileURL& item, QWidget* near) {
-    if (QDesktopServices::openUrl(localFileURL(item.path))) return true;
-    sayNotOpened(near, noProgramText(item, isFolder(item)));
-    return false;
+namespace {
+
+// Opens `url` and says `failure` beside `near` when nothing took it; false when that is known at once.
+bool openSaying(const QUrl& url, QWidget* near, const QString& failure) {
+    auto answeredAtOnce = std::make_shared<std::optional<bool>>();
+    auto inCall = std::make_shared<bool>(true);
+    const QPointer<QWidget> at(near);
+    const bool hadNear = near != nullptr;
+    openOnDesktop(url, nullptr, [answeredAtOnce, inCall, at, hadNear, failure](bool opened) {
+        if (*inCall) *answeredAtOnce = opened;
+        // A control that went meanwhile (its sheet closed) takes its note with it.
+        if (!opened && (at || !hadNear)) sayNotOpened(at, failure);
+    });
+    *inCall = false;
+    return answeredAtOnce->value_or(true);
 }
 
-void openFolder(const FileURL& folder, QObject* context, std::function<void(bool opened)> done) {
-    openFolder(folder, context, std::move(done), SessionBus::connection());
-}
-
-void openFolder(const FileURL& folder, QObject* context, std::function<void(bool opened)> done,
-                const QDBusConnection& bus) {
-    const QUrl url = localFileURL(folder.path);
-    if (QDesktopServices::openUrl(url)) return done(true);
+void showThroughFileManager(const QUrl& url, QObject* context, std::function<void(bool opened)> done,
+                            const QDBusConnection& bus) {
     if (!bus.isConnected()) return done(false);
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
@@ -117,10 +124,33 @@ void openFolder(const FileURL& folder, QObject* context, std::function<void(bool
                      });
 }
 
+}  // namespace
+
+bool openItem(const FileURL& item, QWidget* near) {
+    return openSaying(localFileURL(item.path), near, noProgramText(item, isFolder(item)));
+}
+
+void openFolder(const FileURL& folder, QObject* context, std::function<void(bool opened)> done) {
+    openFolder(folder, context, std::move(done), SessionBus::connection());
+}
+
+void openFolder(const FileURL& folder, QObject* context, std::function<void(bool opened)> done,
+                const QDBusConnection& bus) {
+    const QUrl url = localFileURL(folder.path);
+    const QPointer<QObject> guard(context);
+    openOnDesktop(url, context, [url, guard, done = std::move(done), bus](bool opened) mutable {
+        if (opened) return done(true);
+        showThroughFileManager(url, guard, std::move(done), bus);
+    });
+}
+
 bool openAddress(const std::string& address, QWidget* near, const QString& failure) {
-    if (openSystemURL(address)) return true;
-    sayNotOpened(near, failure);
-    return false;
+    const QUrl parsed(QString::fromStdString(address), QUrl::StrictMode);
+    if (!parsed.isValid() || parsed.scheme() == QLatin1String("x-apple.systempreferences")) {
+        sayNotOpened(near, failure);
+        return false;
+    }
+    return openSaying(parsed, near, failure);
 }
 
 void sayNotOpened(QWidget* near, const QString& text) {

@@ -1,5 +1,6 @@
 #include "SorvelApp/Shared/RevealInFileManager.h"
 #include "SorvelApp/Shared/DesktopOpening.h"
+#include "SorvelApp/Shared/SystemURLOpener.h"
 #include "SorvelApp/Toolkit/SessionBus.h"
 
 #include <QtCore/QCoreApplication>
@@ -8,7 +9,6 @@
 #include <QtDBus/QDBusMessage>
 #include <QtDBus/QDBusPendingCallWatcher>
 #include <QtCore/QPointer>
-#include <QtGui/QDesktopServices>
 #include <QtWidgets/QWidget>
 
 namespace sorvel {
@@ -26,8 +26,9 @@ void revealInFileManager(const FileURL& url, QObject* context) {
     const QPointer<QWidget> near = qobject_cast<QWidget*>(context);
     // The folder opened instead, else a note that says where the item is.
     const auto openFolder = [url, near] {
-        if (QDesktopServices::openUrl(localURL(url.deletingLastPathComponent()))) return;
-        DesktopOpening::sayNotOpened(near, DesktopOpening::notShownText(url));
+        openOnDesktop(localURL(url.deletingLastPathComponent()), nullptr, [url, near](bool opened) {
+            if (!opened) DesktopOpening::sayNotOpened(near, DesktopOpening::notShownText(url));
+        });
     };
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),

@@ -636,8 +636,6 @@ TEST(HomeJunkScanView, AllowAccessShowsOnlyWhileAccessIsMissingAndOpensTheSettin
     }
 }
 
-// Escape is each sheet's Done, also while nothing inside the sheet has the keyboard focus; the window under a
-// sheet is veiled while it is up.
 // The filter fields of the app data and category sheets set their typing and hint at the person's text size, as
 // the texts around them.
 TEST(HomeSheets, TheFilterFieldsFollowTheTextSize) {
@@ -663,6 +661,8 @@ TEST(HomeSheets, TheFilterFieldsFollowTheTextSize) {
     }
 }
 
+// Escape is each sheet's Done, also while nothing inside the sheet has the keyboard focus; the window under a
+// sheet is veiled while it is up.
 TEST(HomeSheets, EscapeClosesTheCoverageAppDataAndCategorySheets) {
     struct Row {
         const char* name;

@@ -69,9 +69,9 @@ struct PanelHarness {
             .showSection = [this](const std::string& section) { shown.push_back(section); },
             .openSettings = [this] { shown.push_back("settings"); },
             .openTrash =
-                [this] {
+                [this](const std::function<void()>& notOpened) {
                     shown.push_back("trash");
-                    return trashOpens;
+                    if (!trashOpens) notOpened();
                 },
             .dismiss = [this] { ++dismissed; },
             .stillRunning = [this](const RunningApplication&) { return running; },

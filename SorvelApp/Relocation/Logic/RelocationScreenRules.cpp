@@ -106,7 +106,7 @@ std::string moveButtonTitle(const RelocationDrive& drive, std::size_t items) {
 
 std::string quitNotSent(const RelocationItem& app) {
     return Wording::quoted(app.candidate.name) +
-           " can't be asked to quit: it has no window to close. Quit it yourself, then move it.";
+           " can't be asked to quit: Sorvel found no window or quit action to ask. Quit it yourself, then move it.";
 }
 
 MoveBar moveBar(const std::vector<RelocationItem>& items, std::int64_t selectedBytes,

@@ -268,8 +268,8 @@ TEST(RelocationView, QuitSaysWhenTheAppCannotBeAsked) {
         quit->click();
         s.settle();
         EXPECT_EQ(s.quitAsked, std::vector<std::string>{timer.path});
-        const QString said = QStringLiteral(
-            "\u201CTimer\u201D can't be asked to quit: it has no window to close. Quit it yourself, then move it.");
+        const QString said = QStringLiteral("\u201CTimer\u201D can't be asked to quit: Sorvel found no window or quit "
+                                            "action to ask. Quit it yourself, then move it.");
         EXPECT_EQ(s.view->banner()->isVisibleTo(s.view), !sent);
         EXPECT_EQ(shows(s.view->banner(), said), !sent);
 

@@ -68,7 +68,8 @@ TEST(DesktopOpening, AFolderNoProgramOpensIsShownByTheFileManagerOnTheBus) {
     };
 
     open(QDBusConnection(QStringLiteral("never-connected")));
-    EXPECT_EQ(answers, std::vector<bool>{false}) << "without a bus the answer comes at once";
+    ASSERT_TRUE(test::waitUntil([&] { return answers.size() == 1; }, 10'000));
+    EXPECT_FALSE(answers[0]) << "without a bus nothing shows it";
 
     open(client);
     ASSERT_TRUE(test::waitUntil([&] { return answers.size() == 2; }, 10'000));
