@@ -231,15 +231,13 @@ void HomeScreenController::runChanged(const HomeCleanupRunState& run) {
     seenOutcome_ = outcome;
     // Published only when something changes: a run reports often while it cleans.
     if (!(ended || (run.cleaning && state->choosingFiles))) return;
-    // The finished cleanup is drawn on a turn of its own, as a new result is: the turn that ends the run is long
-    // enough with what the engine and the result do in it.
-    const bool following = std::exchange(followingResult_, followingResult_ || ended);
+    // The finished cleanup is drawn in the turn that ends the run: a turn later, the cleaning card would first show
+    // the engine's emptied progress ("Preparing cleanup…", an empty bar).
     change([&](HomeScreenState& screen) {
         screen.choosingFiles = false;
         // A large selection takes long to free: off this thread.
         if (ended) services_.scan.letGo(std::exchange(screen.selectedCleanup, {}));
     });
-    followingResult_ = following;
 }
 
 bool HomeScreenController::perform(const HomeButton& button) {

@@ -255,9 +255,10 @@ TEST(HomeScreenController, ACleanupStartsAtOnceHoldsTheLockFromTheClickAndDelete
     ASSERT_TRUE(run.state->cleanupOutcome);
     caches.expectOnlyTheChosenDeleted(*run.state->cleanupOutcome);
     EXPECT_FALSE(run.state->cleaning);
-    // The finished cleanup is drawn on a turn of its own, not in the engine's turn that ended the run.
+    // The finished cleanup is drawn in the engine's turn that ended the run: a turn later the cleaning card would
+    // first show the emptied progress.
     ASSERT_FALSE(drawnLater.empty());
-    EXPECT_TRUE(drawnLater.back());
+    EXPECT_FALSE(drawnLater.back());
 }
 
 // The engine outlives Home: a cleanup clicked just before Home goes still deletes exactly what was chosen, whether
