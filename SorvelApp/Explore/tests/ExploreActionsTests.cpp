@@ -3,6 +3,7 @@
 #include <QtCore/QProcess>
 #include <QtCore/QUrl>
 #include <unistd.h>
+#include <cstdlib>
 #include <QtDBus/QDBusConnection>
 #include <QtGui/QClipboard>
 #include <QtGui/QDesktopServices>
@@ -23,6 +24,7 @@
 #include "SorvelApp/tests/AppTestSupport.h"
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
 #include "SorvelScanner/Scanning/NodeLookup.h"
+#include "platform/tests/ScratchFolder.h"
 
 namespace sorvel {
 namespace {
@@ -117,6 +119,10 @@ TEST_F(ExploreActions, RevealFallsBackToTheFolderAfterItsTargetIsGone) {
     if (!QDBusConnection::sessionBus().isConnected())
         GTEST_SKIP() << "this process opened its session bus before the test (run it on its own, as ctest does)";
 
+    // Opens go through Qt, which hands them to the handler below, only where no xdg-open is on the PATH.
+    const std::string path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+    const testing::ScratchFolder noOpener;
+    ::setenv("PATH", noOpener.path().c_str(), 1);
     OpenedURLs opened;
     const NodeID id = node("docs/report.txt");
     {
@@ -125,6 +131,7 @@ TEST_F(ExploreActions, RevealFallsBackToTheFolderAfterItsTargetIsGone) {
         delete target;
     }
     EXPECT_TRUE(test::waitUntil([&] { return !opened.urls.empty(); }, 5000));
+    ::setenv("PATH", path.c_str(), 1);
     ASSERT_EQ(opened.urls.size(), 1u);
     EXPECT_EQ(opened.urls.front().toLocalFile(), QString::fromStdString(root + "/docs"));
     bus.kill();
