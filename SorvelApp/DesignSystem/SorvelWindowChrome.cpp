@@ -9,7 +9,10 @@
 
 namespace sorvel {
 
-SorvelWindowChrome::SorvelWindowChrome(QWidget* parent) : View(parent) {}
+SorvelWindowChrome::SorvelWindowChrome(QWidget* parent) : View(parent) {
+    // It covers itself with an opaque colour, so the window below it is not filled first on every paint.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
 
 bool SorvelWindowChrome::dragStarts(QPoint pressedAt, QPoint now) {
     return (now - pressedAt).manhattanLength() >= QApplication::startDragDistance();

@@ -8,7 +8,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QWidget>
 
-#include <algorithm>
+#include <array>
 #include <vector>
 
 namespace sorvel::Environment {
@@ -24,14 +24,24 @@ constexpr const char* foregroundLightKey = "_sorvel_foregroundLight";
 constexpr const char* foregroundDarkKey = "_sorvel_foregroundDark";
 constexpr const char* foregroundOpacityKey = "_sorvel_foregroundOpacity";
 
-// The nearest widget, from this one up, that carries the property. The keys are dynamic properties only, so the
-// class's own properties (a name search through every base class per widget) are not looked at.
-const QWidget* nearestWith(const QWidget* widget, const char* key) {
-    for (const QWidget* w = widget; w != nullptr; w = w->parentWidget()) {
+// The nearest widget, from this one up, that carries each key, found in one walk up the tree: a deep widget asks for
+// every key on each paint. The keys are dynamic properties only, so the class's own properties (a name search through
+// every base class per widget) are not looked at.
+std::array<const QWidget*, 5> carriersOf(const QWidget* widget, const std::array<const char*, 5>& keys) {
+    std::array<const QWidget*, 5> found{};
+    std::size_t missing = keys.size();
+    for (const QWidget* w = widget; w != nullptr && missing > 0; w = w->parentWidget()) {
         const QList<QByteArray> names = w->dynamicPropertyNames();
-        if (std::any_of(names.begin(), names.end(), [key](const QByteArray& name) { return name == key; })) return w;
+        for (const QByteArray& name : names) {
+            for (std::size_t i = 0; i < keys.size(); ++i) {
+                if (found[i] == nullptr && name == keys[i]) {
+                    found[i] = w;
+                    --missing;
+                }
+            }
+        }
     }
-    return nullptr;
+    return found;
 }
 
 }  // namespace
@@ -45,21 +55,22 @@ EnvironmentValues of(const QWidget* widget) {
         values.sorvelReduceMotion = values.accessibilityReduceMotion;
         return values;
     }
-    if (const QWidget* w = nearestWith(widget, textScaleKey))
-        values.sorvelTextScale = w->property(textScaleKey).toDouble();
-    bool key = false;
-    if (const QWidget* w = nearestWith(widget, reduceMotionKey)) key = w->property(reduceMotionKey).toBool();
+    const auto [scaled, reduced, schemed, titled, foregrounded] =
+        carriersOf(widget, {textScaleKey, reduceMotionKey, colorSchemeKey, sectionTitleSetKey, foregroundLightKey});
+    if (scaled) values.sorvelTextScale = scaled->property(textScaleKey).toDouble();
+    const bool key = reduced && reduced->property(reduceMotionKey).toBool();
     values.sorvelReduceMotion = values.accessibilityReduceMotion || key;
-    if (const QWidget* w = nearestWith(widget, colorSchemeKey)) {
-        values.colorScheme = w->property(colorSchemeKey).toInt() == 1 ? ColorScheme::dark : ColorScheme::light;
+    if (schemed) {
+        values.colorScheme = schemed->property(colorSchemeKey).toInt() == 1 ? ColorScheme::dark : ColorScheme::light;
     }
-    if (const QWidget* w = nearestWith(widget, sectionTitleSetKey)) {
-        const QVariant title = w->property(sectionTitleKey);
+    if (titled) {
+        const QVariant title = titled->property(sectionTitleKey);
         if (title.isValid()) values.sorvelSectionTitle = title.toString();
     }
-    if (const QWidget* w = nearestWith(widget, foregroundLightKey)) {
-        DynamicColor color{{w->property(foregroundLightKey).toUInt()}, {w->property(foregroundDarkKey).toUInt()}};
-        color.opacity = w->property(foregroundOpacityKey).toDouble();
+    if (foregrounded) {
+        DynamicColor color{{foregrounded->property(foregroundLightKey).toUInt()},
+                           {foregrounded->property(foregroundDarkKey).toUInt()}};
+        color.opacity = foregrounded->property(foregroundOpacityKey).toDouble();
         values.foreground = color;
     }
     values.isEnabled = widget->isEnabled();
