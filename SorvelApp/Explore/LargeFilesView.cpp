@@ -166,10 +166,10 @@ LargeFilesView::LargeFilesView(const ExploreServices& services, LargeFilesContro
     delete_ = new SorvelButton(QStringLiteral("Delete permanently…"), true);
     connect(export_, &QAbstractButton::clicked, this, [this] { exportList(); });
     connect(delete_, &QAbstractButton::clicked, this, &LargeFilesView::confirmDeletion);
-    // Too narrow for one line, the buttons go below the summary instead of cutting it.
+    // Too narrow for one line, the buttons go below the summary instead of cutting it. The summary and the note take
+    // all the room the buttons leave: beside a spacer the note wrapped in half of it.
     auto* bottom = new StackingRow(Qt::AlignVCenter, 12);
     bottom->add(fillWidth(VStack(Qt::AlignLeft, 2, {summary_, note})));
-    bottom->addSpacer();
     bottom->add(HStack(Qt::AlignVCenter, 12, {export_, delete_}));
     bottom->padding(Edges::symmetric(12, 10));
     bottomBar_ = bottom;

@@ -325,7 +325,8 @@ private:
 };
 
 // Narrow at the larger text size, the filter row and the footer take a second line instead of cutting their words;
-// wide, each stays on one line.
+// wide, each stays on one line, and the footer's note takes the room the buttons leave rather than wrapping in part
+// of it.
 TEST_F(ExplorePanels, LargeFilesRowsWrapInsteadOfCuttingTheirTexts) {
     PanelTree tree(home.path("large"));
     tree.file("small.txt", 1000, 1000, static_cast<std::int64_t>(std::time(nullptr)));
@@ -335,7 +336,7 @@ TEST_F(ExplorePanels, LargeFilesRowsWrapInsteadOfCuttingTheirTexts) {
         int width;
         bool oneLine;
     };
-    for (const Case& c : {Case{1.3, 510, false}, Case{1.0, 1200, true}}) {
+    for (const Case& c : {Case{1.3, 510, false}, Case{1.0, 945, true}, Case{1.0, 1200, true}}) {
         SCOPED_TRACE(::testing::Message() << c.scale << " in " << c.width);
         LargeFilesController controller(defaults, cleanup.get(), QtMainThreadExecutor::shared(), inline_, {});
         // As in the Files card: the width it is given, not its own.
@@ -362,6 +363,11 @@ TEST_F(ExplorePanels, LargeFilesRowsWrapInsteadOfCuttingTheirTexts) {
         const auto top = [&view](const QWidget* w) { return w->mapTo(&view, QPoint(0, 0)).y(); };
         EXPECT_EQ(top(view.installersToggle()) < top(view.agePicker()) + view.agePicker()->height(), c.oneLine);
         EXPECT_EQ(top(view.deleteButton()) < top(view.summaryText()) + 40, c.oneLine);
+        if (!c.oneLine) continue;
+        for (const Text* note : view.findChildren<Text*>()) {
+            if (!note->text().startsWith(QStringLiteral("Dates show"))) continue;
+            EXPECT_LE(note->fontMetrics().horizontalAdvance(note->text()), note->contentsRect().width());
+        }
     }
 }
 
