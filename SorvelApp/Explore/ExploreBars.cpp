@@ -61,6 +61,7 @@ ExploreModeRow makeExploreModeRow(ExploreMode selected, QObject* context, Explor
     modeRow->add(picker);
     modeRow->addSpacer();
     modeRow->add(capsule);
+    modeRow->keepTrailingWhenStacked(capsule);
     modeRow->padding(Edges{7, 0, 0, 0});
     // The width offered, not its own, tells whether the field fits beside the picker again.
     fillWidth(modeRow);

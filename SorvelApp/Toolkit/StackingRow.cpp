@@ -48,6 +48,13 @@ QSize StackingRow::minimumSizeHint() const {
     return {std::min(least.width(), widest + margins.left() + margins.right()), least.height()};
 }
 
+void StackingRow::keepTrailingWhenStacked(QWidget* item) {
+    trailingWhenStacked_.push_back(item);
+    if (!isStacked()) return;
+    stackLayout()->setAlignment(item, Qt::AlignRight);
+    item->updateGeometry();
+}
+
 void StackingRow::resizeEvent(QResizeEvent* event) {
     Box::resizeEvent(event);
     arrange();
@@ -69,9 +76,12 @@ void StackingRow::arrange() {
     for (int index = 0; index < layout->count(); ++index) {
         QWidget* widget = layout->itemAt(index)->widget();
         if (widget == nullptr) continue;
-        // Stacked, a widget that grows along the row takes the whole width; the others stay at the leading edge.
+        // Stacked, a widget that grows along the row takes the whole width; the others stay at the leading edge,
+        // or the trailing one where they end the row.
         const bool grows = widget->sizePolicy().horizontalPolicy() & QSizePolicy::ExpandFlag;
-        layout->setAlignment(widget, oneRow ? rowAlignment_ : grows ? Qt::Alignment() : Qt::AlignLeft);
+        const bool trailing = std::ranges::find(trailingWhenStacked_, widget) != trailingWhenStacked_.end();
+        const Qt::Alignment stacked = trailing ? Qt::AlignRight : grows ? Qt::Alignment() : Qt::AlignLeft;
+        layout->setAlignment(widget, oneRow ? rowAlignment_ : stacked);
         // The layout's item keeps the bounds it measured under the old alignment (an aligned item has no maximum
         // along it): without a fresh measure a capped item would take a wider cell and sit at its start.
         widget->updateGeometry();

@@ -4,6 +4,8 @@
 
 #include "SorvelApp/Toolkit/Box.h"
 
+#include <vector>
+
 namespace sorvel {
 
 class StackingRow : public Box {
@@ -18,6 +20,8 @@ public:
     // Asks for the width side by side even while stacked, so a parent that gives it no more than it asks for lets
     // it go back to one row when there is room; its least width is then set by its owner.
     void preferOneRow() { prefersOneRow_ = true; }
+    // Stacked, `item` keeps to the trailing edge, so what ends the row still reads as its end on a line of its own.
+    void keepTrailingWhenStacked(QWidget* item);
     QSize sizeHint() const override;
     // As narrow as its widest item, stacked: side by side, its width would hold the row in one line.
     QSize minimumSizeHint() const override;
@@ -31,6 +35,7 @@ private:
 
     Qt::Alignment rowAlignment_;
     bool prefersOneRow_ = false;
+    std::vector<const QWidget*> trailingWhenStacked_;
 };
 
 }  // namespace sorvel

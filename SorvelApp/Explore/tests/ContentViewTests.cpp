@@ -620,7 +620,7 @@ TEST_F(ExploreScreen, TheFilterKeepsItsPlaceAcrossAppearanceSwitches) {
 
 // The name filter sets its typing and hint at the person's text size, as the texts around it, and keeps the room its
 // caps give the standard text in proportion, so its hint is never cut: at the smallest window, where it goes below
-// the mode picker, and wide.
+// the mode picker, and wide. On a line of its own it still ends the mode row, at its right edge.
 TEST_F(ExploreScreen, TheFilterFollowsTheTextSize) {
     const std::string root = home.path("tree");
     writeFile(root + "/notes.txt", 100);
@@ -641,6 +641,9 @@ TEST_F(ExploreScreen, TheFilterFollowsTheTextSize) {
             const QWidget* capsule = field->parentWidget();
             EXPECT_EQ(capsule->width(), std::lround((window < 1200 ? 130 : 170) * scale));
             EXPECT_GE(capsule->height(), field->sizeHint().height());
+            const QWidget* row = capsule->parentWidget();
+            EXPECT_EQ(capsule->mapTo(&view, QPoint(capsule->width() - 1, 0)).x(),
+                      row->mapTo(&view, row->contentsRect().bottomRight()).x());
         }
     }
 }
