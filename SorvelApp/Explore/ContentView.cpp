@@ -446,15 +446,18 @@ void ContentView::fitContentHeight() {
     const QWidget* window = pageScroll_->viewport();
     // The card's height were the page as tall as the window.
     const int room = card_->height() - (page_->height() - window->height()) - rows;
-    // Large & old keeps its bars and a few rows whole, the others their least: the page grows by what the window
-    // lacks for that and the rows, and scrolls.
-    const bool large = content_->currentWidget() == largeFiles_;
-    const int wanted = large ? static_cast<LargeFilesView*>(largeFiles_)->leastHeight(content_->width()) : contentFloor;
+    // Large & old keeps its bars and a few rows whole, the empty state its buttons (no inner area to scroll to
+    // them), the others their least: the page grows by what the window lacks for that and the rows, and scrolls.
+    const QWidget* shown = content_->currentWidget();
+    const bool whole = shown == largeFiles_ || shown == emptyState_;
+    int wanted = contentFloor;
+    if (shown == largeFiles_) wanted = static_cast<const LargeFilesView*>(shown)->leastHeight(content_->width());
+    if (shown == emptyState_) wanted = static_cast<const EmptyStateView*>(shown)->leastHeight(content_->width());
     const int below = std::max(0, wanted - room);
     int least = std::clamp(room + below, contentFloor, contentMinimum);
     // Held at that height while short: the layout would otherwise share the shortfall with the rows.
     int most = room + below < contentMinimum ? least : QWIDGETSIZE_MAX;
-    if (large) {
+    if (whole) {
         least = std::max(least, wanted);
         most = QWIDGETSIZE_MAX;
     }

@@ -85,6 +85,10 @@ bool EmptyStateView::eventFilter(QObject* watched, QEvent* event) {
     return Box::eventFilter(watched, event);
 }
 
+int EmptyStateView::leastHeight(int width) const {
+    return content_->heightForWidth(width) - invitationRoomAt(roomShare_) + invitationRoomAt(leastInvitationRoom);
+}
+
 void EmptyStateView::fitRoom() {
     // In a short area the room around and between the parts gives way first, all alike; only past that does the
     // invitation scroll.

@@ -18,6 +18,8 @@ public:
 
     SorvelButton* homeButton() const { return home_; }
     SorvelButton* chooseButton() const { return choose_; }
+    // The height that shows the whole invitation at `width`, its room around and between the parts at their least.
+    int leastHeight(int width) const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -13,6 +13,7 @@
 #include <QtGui/QRegion>
 
 #include "SorvelApp/DesignSystem/SegmentedPicker.h"
+#include "SorvelApp/DesignSystem/SorvelButton.h"
 #include "SorvelApp/Explore/ContentView.h"
 #include "SorvelApp/Explore/EmptyStateView.h"
 #include "SorvelApp/Explore/ExploreInspector.h"
@@ -688,6 +689,44 @@ TEST_F(ExploreScreen, LargeAndOldKeepsAFewRowsAndThePageScrollsInTheSmallestWind
             EXPECT_LE(view.contentStack()->height(), 160);
             EXPECT_TRUE(view.pageScroll()->verticalScrollBar()->maximum() == 0 || view.contentStack()->height() == 56);
         }
+    }
+}
+
+// Before any scan, in the smallest window (also with the shell's bar below it) and wide, at both text sizes, the
+// empty state shows its invitation whole down to its buttons inside the card: the Files page scrolls to them where
+// the window is short, the invitation never scrolls in an area of its own, also after a change of text size.
+TEST_F(ExploreScreen, TheEmptyStateKeepsItsButtonsInTheCard) {
+    struct Case {
+        int window, height;
+        double scale;
+    };
+    const Case cases[] = {{1040, 628 - 25 - 56, 1.0},      {1040, 628 - 25 - 56 - 52, 1.0}, {1040, 628 - 25 - 56, 1.3},
+                          {1040, 628 - 25 - 56 - 52, 1.3}, {1500, 940 - 25 - 56, 1.0},      {1500, 940 - 25 - 56, 1.3}};
+    session = makeSession(false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.scale << " in " << c.window << "x" << c.height);
+        ContentView view(services(), controllers());
+        view.setWindowWidth(c.window);
+        view.setActive(true);
+        view.resize(c.window - 216, c.height);
+        view.show();
+        test::processEvents();
+        // Chosen in Settings while the screen is up.
+        Environment::setTextScale(&view, c.scale);
+        test::processEvents();
+        auto* empty = qobject_cast<EmptyStateView*>(view.emptyState());
+        ASSERT_EQ(view.contentStack()->currentWidget(), empty);
+        for (const QScrollArea* inner : empty->findChildren<QScrollArea*>())
+            EXPECT_EQ(inner->verticalScrollBar()->maximum(), 0);
+        for (const SorvelButton* button : {empty->homeButton(), empty->chooseButton()}) {
+            EXPECT_GE(button->height(), button->sizeHint().height());
+            EXPECT_LE(button->mapTo(view.contentStack(), QPoint(0, button->height())).y(),
+                      view.contentStack()->height());
+            const QWidget* page = view.pageScroll()->widget();
+            EXPECT_LE(button->mapTo(page, QPoint(0, button->height())).y(), page->height());
+        }
+        for (const Text* text : empty->findChildren<Text*>())
+            EXPECT_GE(text->height(), text->heightForWidth(text->width())) << text->text().toStdString();
     }
 }
 
