@@ -108,7 +108,11 @@ UnreadableFoldersNotice makeUnreadableFoldersNotice(QObject* context, std::funct
     allow->setToolTip(QStringLiteral("Opens Full Disk Access in System Settings. Turn Sorvel on there, then reopen "
                                      "Sorvel and scan again."));
     QObject::connect(allow, &QAbstractButton::clicked, context, std::move(allowAccess));
-    Box* notice = HStack(Qt::AlignVCenter, 10, {symbol, text, Spacer{6}, allow});
+    // The sentence takes all the room the button leaves: beside a flexible space a wrapping text took only part of it
+    // and wrapped in a wide window.
+    Box* notice = HStack(Qt::AlignVCenter, 10, {symbol, fillWidth(text)});
+    notice->addSpace(6);
+    notice->add(allow);
     notice->padding(Edges::symmetric(12, 8));
     notice->background(SorvelPalette::canvas, Shape::rounded(10));
     notice->setAccessibleName(QStringLiteral("Unreadable folders"));

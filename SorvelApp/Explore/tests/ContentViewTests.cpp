@@ -587,6 +587,31 @@ TEST_F(ExploreScreen, TheCardKeepsItsRowsWholeWithTheUnreadableNoticeAtLargerTex
     }
 }
 
+// In a wide window the notice's sentence stays on one line at either text size, its button at the card's right end.
+TEST_F(ExploreScreen, TheUnreadableNoticeTakesTheWholeRowInAWideWindow) {
+    const std::string root = home.path("tree");
+    writeFile(root + "/notes.txt", 100);
+    scan(root);
+    session->unreadableCount = 2;
+    for (const double scale : {1.0, 1.3}) {
+        SCOPED_TRACE(scale);
+        ContentView view(services(), controllers());
+        Environment::setTextScale(&view, scale);
+        Environment::setColorScheme(&view, ColorScheme::light);
+        view.setWindowWidth(1500);
+        view.setActive(true);
+        view.resize(1500 - 216, 940 - 25 - 56);
+        view.show();
+        test::processEvents();
+        QWidget* notice = view.unreadableNotice();
+        ASSERT_TRUE(notice->isVisibleTo(&view));
+        for (const Text* text : notice->findChildren<Text*>()) {
+            if (!text->text().contains(QStringLiteral("couldn"))) continue;
+            EXPECT_LE(text->fontMetrics().horizontalAdvance(text->text()), text->contentsRect().width());
+        }
+    }
+}
+
 // The name filter ends where the mode row ends, at its cap, whether the page was first laid out narrow (the field
 // below the picker) or wide, and a switch of appearance leaves it where it was.
 TEST_F(ExploreScreen, TheFilterKeepsItsPlaceAcrossAppearanceSwitches) {
