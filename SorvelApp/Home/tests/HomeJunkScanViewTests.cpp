@@ -375,11 +375,21 @@ TEST(HomeJunkScanView, ReviewKeepsItsPartsAndAFewRowsWholeInAShortWindow) {
         const QWidget* row = list->rowWidget(0);
         ASSERT_NE(row, nullptr);
         EXPECT_GE(list->viewport()->height(), 3 * row->height());
-        // The category rail scrolls its items.
+        // The category rail scrolls its items: each shows its words whole and ends before the rail's scroll bar.
         const ScrollView* rail = nullptr;
         for (const ScrollView* each : review->findChildren<ScrollView*>())
             if (each != list && !list->isAncestorOf(each)) rail = each;
         ASSERT_NE(rail, nullptr);
+        for (const char* category : {"All temporary files", "Application cache", "System cache"}) {
+            const QWidget* entry = findButton(review, category);
+            ASSERT_NE(entry, nullptr) << category;
+            EXPECT_LE(entry->mapTo(rail->viewport(), QPoint(entry->width(), 0)).x(), rail->viewport()->width())
+                << category;
+            for (const Text* text : entry->findChildren<Text*>()) {
+                if (!text->isVisibleTo(entry)) continue;
+                EXPECT_TRUE(showsWhole(text, entry)) << text->text().toStdString();
+            }
+        }
         int texts = 0;
         for (const Text* text : review->findChildren<Text*>()) {
             if (!text->isVisibleTo(review) || text->text().isEmpty() || list->isAncestorOf(text) ||
