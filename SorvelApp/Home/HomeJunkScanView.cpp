@@ -506,7 +506,7 @@ QWidget* HomeJunkScanView::reviewListContent(const HomeFacts& current) {
         review_->setInputs(std::move(inputs));
         reviewRevision_ = screen_.resultRevision();
     }
-    review_->setFixedHeight(static_cast<int>(std::max(reviewHeight_ > 0 ? reviewHeight_ : height() - 70.0, 360.0)));
+    review_->setFrameHeight(static_cast<int>(std::max(reviewHeight_ > 0 ? reviewHeight_ : height() - 70.0, 360.0)));
     return review_;
 }
 
@@ -538,7 +538,7 @@ void HomeJunkScanView::setToolSummaries(std::optional<HomeToolSummary> largeFile
 void HomeJunkScanView::setReviewHeight(double height) {
     if (height == reviewHeight_) return;
     reviewHeight_ = height;
-    if (review_) review_->setFixedHeight(static_cast<int>(std::max(height, 360.0)));
+    if (review_) review_->setFrameHeight(static_cast<int>(std::max(height, 360.0)));
 }
 
 }  // namespace sorvel

@@ -47,13 +47,17 @@ void CleanupReviewRail::update(const CleanupReviewModel& shown, QVBoxLayout* slo
             entry.status = reviewText(item.status, {.size = 11, .color = SorvelPalette::inkMuted});
             entry.size = reviewText(item.size.value_or(""),
                                     {.size = 12, .weight = FontWeight::medium, .design = FontDesign::monospaced});
-            Box* texts = VStack(
-                Qt::AlignLeft, 4,
-                {reviewText(item.label, {.size = 12, .weight = FontWeight::semibold}), entry.status, entry.size});
+            // With larger text a label wraps rather than widen the item under the rail's scroll bar.
+            Box* texts =
+                VStack(Qt::AlignLeft, 4,
+                       {fillWidth(reviewText(item.label, {.size = 12, .weight = FontWeight::semibold, .wraps = true})),
+                        entry.status, entry.size});
             auto* symbol = new SymbolView(item.symbol, 16, SorvelPalette::ink);
             entry.face = HStack(Qt::AlignVCenter, 8, {applyFrame(symbol, {.width = 22}), fillWidth(texts)});
             entry.face->padding(12);
             entry.button = new PlainButton(entry.face);
+            // A button keeps the height of one line; the item grows when its label wraps.
+            entry.button->setSizePolicy(entry.button->sizePolicy().horizontalPolicy(), QSizePolicy::Preferred);
             entry.button->setCheckable(true);
             entry.button->setFocusPolicy(Qt::StrongFocus);
             Accessibility::setLabel(entry.button, qs(item.label));

@@ -6,6 +6,7 @@
 #include "SorvelApp/DesignSystem/SorvelPicker.h"
 #include "SorvelApp/DesignSystem/SorvelDivider.h"
 #include "SorvelApp/DesignSystem/SorvelFieldText.h"
+#include "SorvelApp/DesignSystem/SorvelFont.h"
 #include "SorvelApp/DesignSystem/SorvelLinkButton.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/SorvelSpinner.h"
@@ -28,6 +29,7 @@
 
 #include <QtCore/QScopeGuard>
 #include <QtCore/QSignalBlocker>
+#include <QtGui/QFontMetrics>
 
 #include <algorithm>
 #include <set>
@@ -35,6 +37,11 @@
 namespace sorvel {
 
 namespace {
+
+constexpr int railWidth = 200;
+constexpr int railSpacing = 14;
+// The list keeps room for this many rows: fewer is not a list to choose from.
+constexpr int leastListRows = 4;
 
 QVBoxLayout* slot(QWidget*& holder) {
     holder = new QWidget;
@@ -82,7 +89,7 @@ CleanupReviewView::CleanupReviewView(Callbacks callbacks, QWidget* parent)
     QWidget* railHolder = nullptr;
     railSlot_ = slot(railHolder);
     auto* railScroll = new ScrollView(VStack(Qt::AlignLeft, 0, {fillWidth(railHolder), Spacer{0}}));
-    railScroll->setFixedWidth(200);
+    railScroll->setFixedWidth(railWidth);
 
     // The search field and the sort menu stay while the list below them follows what is typed.
     search_ = new QLineEdit;
@@ -133,15 +140,68 @@ CleanupReviewView::CleanupReviewView(Callbacks callbacks, QWidget* parent)
     listHolder->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     panel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 
-    auto* body = HStack(Qt::AlignTop, 14, {railScroll, fillWidth(panel)});
+    auto* body = HStack(Qt::AlignTop, railSpacing, {railScroll, fillWidth(panel)});
     body->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
     layout->addWidget(header);
     layout->addWidget(body, 1);
-    layout->addWidget(new SorvelSizeEstimateNote, 0, Qt::AlignLeft);
+    note_ = new SorvelSizeEstimateNote;
+    layout->addWidget(note_, 0, Qt::AlignLeft);
+    panel_ = panel;
+    listHolder_ = listHolder;
     render();
+}
+
+void CleanupReviewView::setFrameHeight(int height) {
+    frameHeight_ = height;
+    fitHeight();
+}
+
+int CleanupReviewView::leastHeight(int width) const {
+    const auto height = [](const QLayoutItem* item, int wide) {
+        return item->hasHeightForWidth() ? item->heightForWidth(wide) : item->sizeHint().height();
+    };
+    // A collapsed row: the owner over its category beside a 32-point tile, padded 11 above and below, and its
+    // divider, at the person's text size.
+    const double scale = environment().sorvelTextScale;
+    const int names = QFontMetrics(sorvelFont(12, FontWeight::semibold, std::nullopt, scale)).height() + 4 +
+                      QFontMetrics(sorvelFont(10, std::nullopt, std::nullopt, scale)).height();
+    const int row = std::max(32, names) + 22 + 1;
+    // The panel: its fixed parts at its width, and the rows in place of the list, which scrolls the others.
+    const int panelWidth = std::max(0, width - railWidth - railSpacing);
+    const QLayout* stack = panel_->layout();
+    const QMargins margins = stack->contentsMargins();
+    const int inner = panelWidth - margins.left() - margins.right();
+    int panel = margins.top() + margins.bottom() + std::max(0, stack->spacing()) * std::max(0, stack->count() - 1);
+    for (int index = 0; index < stack->count(); ++index) {
+        const QLayoutItem* item = stack->itemAt(index);
+        if (item->widget() && item->widget()->isHidden()) continue;
+        panel += item->widget() == listHolder_ ? leastListRows * row : height(item, inner);
+    }
+    // The header above the rail and the panel, the note below them; the rail scrolls its own items.
+    const QLayout* page = layout();
+    return height(page->itemAt(0), width) + page->spacing() + panel + page->spacing() + note_->sizeHint().height();
+}
+
+void CleanupReviewView::fitHeight() {
+    if (frameHeight_ <= 0) return;
+    const int height = std::max(frameHeight_, leastHeight(width()));
+    if (minimumHeight() != height || maximumHeight() != height) setFixedHeight(height);
+}
+
+void CleanupReviewView::resizeEvent(QResizeEvent* event) {
+    View::resizeEvent(event);
+    // Its sentences wrap onto more lines at a narrower width.
+    fitHeight();
+}
+
+bool CleanupReviewView::event(QEvent* event) {
+    const bool handled = View::event(event);
+    // A part that grew, a banner, footer lines that wrap further or another text size, changes what it needs.
+    if (event->type() == QEvent::LayoutRequest) fitHeight();
+    return handled;
 }
 
 CleanupReviewModel CleanupReviewView::model() const {

@@ -68,7 +68,19 @@ public:
     // inputs.
     void startOver();
 
+    // The height the host frames it to. It is never shorter than `leastHeight` at its width, so in a short window
+    // with larger text the host's page grows and scrolls rather than squeezing the panel.
+    void setFrameHeight(int height);
+    // The height that keeps the header, the panel's controls, sentences and footer, a few rows of the list and
+    // the note under the panel whole at `width`, at the person's text size.
+    int leastHeight(int width) const;
+
+protected:
+    bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void fitHeight();
     // Builds again only the parts whose values changed; one model answers for the whole render.
     void render();
     QWidget* segments(const CleanupReviewModel& shown);
@@ -96,6 +108,10 @@ private:
     };
 
     Callbacks callbacks_;
+    int frameHeight_ = 0;
+    QWidget* panel_ = nullptr;
+    QWidget* listHolder_ = nullptr;
+    QWidget* note_ = nullptr;
     CleanupReviewInputs inputs_;
     CleanupReviewState state_;
     QLineEdit* search_ = nullptr;

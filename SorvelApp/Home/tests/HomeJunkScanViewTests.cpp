@@ -11,15 +11,20 @@
 #include "SorvelApp/Home/Scan/HomeKindsCard.h"
 #include "SorvelApp/Home/Scan/HomeResultsPage.h"
 #include "SorvelApp/Home/Scan/HomeScanningCard.h"
+#include "SorvelApp/Home/Logic/Overview/OverviewHeader.h"
+#include "SorvelApp/Home/Review/CleanupReviewView.h"
 #include "SorvelApp/Home/Review/HomeStorageResultsView.h"
 #include "SorvelScanner/Junk/StorageDetails.h"
 #include "SorvelApp/Home/tests/HomeViewTestSupport.h"
 #include "SorvelApp/Toolkit/Environment.h"
+#include "SorvelApp/Toolkit/LazyRowList.h"
+#include "SorvelApp/Toolkit/QtText.h"
 #include "SorvelApp/Toolkit/ScrollView.h"
 #include "SorvelApp/Toolkit/Sheets.h"
 #include "SorvelApp/Toolkit/ThinScrollBar.h"
 
 #include <QtTest/QTest>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QScrollBar>
 
@@ -314,6 +319,104 @@ TEST(HomeJunkScanView, ReviewDetailsOpensTheListAndItsRowsChangeTheSelection) {
     QTest::mouseClick(findButton(h.content(), "← Cleanup plan"), Qt::LeftButton);
     EXPECT_FALSE(h.view->state().choosingFiles);
     EXPECT_TRUE(showsText(h.content(), "1 location selected"));
+}
+
+// Whether `widget` shows whole inside `root`: as tall as its lines need at its width, and within every box around it.
+bool showsWhole(const QWidget* widget, const QWidget* root) {
+    const int needed =
+        widget->hasHeightForWidth() ? widget->heightForWidth(widget->width()) : widget->sizeHint().height();
+    if (widget->height() < needed) return false;
+    for (const QWidget* box = widget->parentWidget(); box != nullptr; box = box->parentWidget()) {
+        const QRect placed(widget->mapTo(box, QPoint(0, 0)), widget->size());
+        if (!box->rect().contains(placed)) return false;
+        if (box == root) break;
+    }
+    return true;
+}
+
+// In the smallest window, at the standard and the larger text size, also chosen while the list shows, "Review &
+// choose" keeps its search field, its sentences, its footer and a few rows of its list whole: the Home page grows
+// and scrolls to them instead of squeezing the panel. In a tall window the list still takes the window's height and
+// the page does not scroll.
+TEST(HomeJunkScanView, ReviewKeepsItsPartsAndAFewRowsWholeInAShortWindow) {
+    struct Case {
+        int width, height;
+        double scale;
+        bool chosenWhileShown = false;
+    };
+    std::vector<JunkCandidate> found;
+    for (int index = 0; index < 40; ++index)
+        found.push_back(candidate("/cache/c" + std::to_string(index), 4000 + index));
+    for (const Case each : {Case{1040, 628, 1.0}, Case{1040, 628, 1.3}, Case{1040, 628, 1.3, true},
+                            Case{1500, 940, 1.0}, Case{1500, 940, 1.3}}) {
+        SCOPED_TRACE(std::to_string(each.width) + "x" + std::to_string(each.height) + " at " +
+                     std::to_string(each.scale) + (each.chosenWhileShown ? " chosen while shown" : ""));
+        ViewHarness h;
+        Environment::setTextScale(h.view.get(), each.chosenWhileShown ? 1.0 : each.scale);
+        // The Home section's room in the window: less the sidebar, the menu bar and the toolbar.
+        const int offered = each.height - 25 - 56;
+        h.view->resize(each.width - 216, offered);
+        h.view->setReviewHeight(OverviewHeader::reviewHeight(offered));
+        h.scanTo(found);
+        QTest::mouseClick(findButton(h.content(), "Review details"), Qt::LeftButton);
+        test::processEvents();
+        if (each.chosenWhileShown) {
+            // The new size reaches the texts, and their boxes measure again, over a few turns.
+            Environment::setTextScale(h.view.get(), each.scale);
+            h.drawn();
+            test::processEvents();
+        }
+        CleanupReviewView* review = h.view->reviewList();
+        ASSERT_NE(review, nullptr);
+        const auto* page = h.view->findChild<ScrollView*>(QString(), Qt::FindDirectChildrenOnly);
+        ASSERT_NE(page, nullptr);
+        const auto* list = review->findChild<LazyRowList*>(QStringLiteral("review-list"));
+        ASSERT_NE(list, nullptr);
+        const QWidget* row = list->rowWidget(0);
+        ASSERT_NE(row, nullptr);
+        EXPECT_GE(list->viewport()->height(), 3 * row->height());
+        // The category rail scrolls its items: each shows its words whole and ends before the rail's scroll bar.
+        const ScrollView* rail = nullptr;
+        for (const ScrollView* each : review->findChildren<ScrollView*>())
+            if (each != list && !list->isAncestorOf(each)) rail = each;
+        ASSERT_NE(rail, nullptr);
+        for (const char* category : {"All temporary files", "Application cache", "System cache"}) {
+            const QWidget* entry = findButton(review, category);
+            ASSERT_NE(entry, nullptr) << category;
+            EXPECT_LE(entry->mapTo(rail->viewport(), QPoint(entry->width(), 0)).x(), rail->viewport()->width())
+                << category;
+            for (const Text* text : entry->findChildren<Text*>()) {
+                if (!text->isVisibleTo(entry)) continue;
+                EXPECT_TRUE(showsWhole(text, entry)) << text->text().toStdString();
+            }
+        }
+        int texts = 0;
+        for (const Text* text : review->findChildren<Text*>()) {
+            if (!text->isVisibleTo(review) || text->text().isEmpty() || list->isAncestorOf(text) ||
+                rail->isAncestorOf(text))
+                continue;
+            ++texts;
+            EXPECT_TRUE(showsWhole(text, review)) << text->text().toStdString();
+        }
+        EXPECT_GE(texts, 8);
+        for (const QWidget* control : std::initializer_list<const QWidget*>{
+                 review->searchField()->parentWidget(), review->sortMenu(), findButton(review, "All"),
+                 findButton(review, "Select visible ready items"), findButton(review, "Clear")})
+            EXPECT_TRUE(showsWhole(control, review)) << control->metaObject()->className();
+        QWidget* footer = findButton(review, qs(review->inputs().actionLabel));
+        ASSERT_NE(footer, nullptr);
+        EXPECT_TRUE(showsWhole(footer, review));
+        if (each.height == 628) {
+            // The page scrolls to the footer.
+            ASSERT_GT(page->verticalScrollBar()->maximum(), 0);
+            page->verticalScrollBar()->setValue(page->verticalScrollBar()->maximum());
+            const int bottom = footer->mapTo(page->viewport(), QPoint(0, footer->height())).y();
+            EXPECT_LE(bottom, page->viewport()->height());
+        } else {
+            EXPECT_EQ(review->height(), static_cast<int>(OverviewHeader::reviewHeight(offered)));
+            EXPECT_EQ(page->verticalScrollBar()->maximum(), 0);
+        }
+    }
 }
 
 TEST(HomeCards, ACardRendersItsModelAndItsCheckBoxSelectsItsPaths) {
