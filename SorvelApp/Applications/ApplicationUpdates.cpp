@@ -84,7 +84,10 @@ ApplicationUpdatesSection::ApplicationUpdatesSection(SorvelTelemetry& telemetry,
 }
 
 void ApplicationUpdatesSection::display(const InstalledApplication& app, bool isProtected, bool busy) {
-    if (!app_ || app_->id() != app.id()) updateMessage_.reset();
+    if (!app_ || app_->id() != app.id()) {
+        updateMessage_.reset();
+        ++messageEpoch_;
+    }
     app_ = app;
     busy_ = busy;
     explanation_->setText(qs(ApplicationUpdates::explanation(app, isProtected)));
@@ -97,14 +100,20 @@ void ApplicationUpdatesSection::display(const InstalledApplication& app, bool is
 
 void ApplicationUpdatesSection::forgetMessage() {
     updateMessage_.reset();
+    ++messageEpoch_;
     message_->setText(qs(std::string(ApplicationUpdates::idleText)));
 }
 
 void ApplicationUpdatesSection::openPage(std::string_view url, std::string_view name) {
     telemetry_.trackFeatureAction(SorvelFeature::applications, TelemetryAction::updateHandoff);
-    const bool opened = actions_.openPage && actions_.openPage(url);
-    updateMessage_ = ApplicationUpdates::pageMessage(name, opened);
-    message_->setText(qs(*updateMessage_));
+    const auto answered = [this, name = std::string(name), asked = messageEpoch_](bool opened) {
+        // An answer that comes after the section started over (another app, a new measuring) is dropped.
+        if (asked != messageEpoch_) return;
+        updateMessage_ = ApplicationUpdates::pageMessage(name, opened);
+        message_->setText(qs(*updateMessage_));
+    };
+    if (!actions_.openPage) return answered(false);
+    actions_.openPage(url, this, answered);
 }
 
 void ApplicationUpdatesSection::openAppForUpdate() {

@@ -2,9 +2,11 @@
 // is updated (the app itself, the store's updates page, the system's update settings) and says so.
 #pragma once
 
+#include "SorvelApp/Shared/SystemURLOpener.h"
 #include "SorvelApp/Toolkit/View.h"
 #include "SorvelScanner/Applications/InstalledApplication.h"
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -43,8 +45,11 @@ class ApplicationUpdatesSection : public View {
 
 public:
     struct Actions {
-        // Asks the desktop to open a page; false when it refused.
-        std::function<bool(std::string_view url)> openPage;
+        // Asks the desktop to open a page; `answered` gets false when nothing opened it, unless `context` went first.
+        std::function<void(std::string_view url, QObject* context, std::function<void(bool opened)> answered)>
+            openPage = [](std::string_view url, QObject* context, std::function<void(bool opened)> answered) {
+                openSystemURL(std::string(url), context, std::move(answered));
+            };
         std::function<std::optional<std::string>(const InstalledApplication& app)> openApp =
             ApplicationUpdates::openApplication;
     };
@@ -73,6 +78,8 @@ private:
     SorvelButton* store_ = nullptr;
     SorvelButton* softwareUpdate_ = nullptr;
     std::optional<std::string> updateMessage_;
+    // Counts the section's fresh starts, so a page's late answer is not shown after one.
+    std::uint64_t messageEpoch_ = 0;
 };
 
 }  // namespace sorvel

@@ -2,7 +2,6 @@
 
 #include "SorvelApp/Shared/DesktopOpening.h"
 #include "SorvelApp/Applications/AdministratorCard.h"
-#include "SorvelApp/Shared/SystemURLOpener.h"
 #include "SorvelApp/Applications/ApplicationIcon.h"
 #include "SorvelApp/Applications/ApplicationComponents.h"
 #include "SorvelApp/Applications/Logic/ApplicationDetailPresentation.h"
@@ -166,10 +165,7 @@ ScrollWithFooter* ApplicationsView::makeAppPane() {
     footprint_ = new ApplicationFootprint;
     oneDriveNote_ = new SorvelNotice(qs(ApplicationDetail::oneDriveNote), "cloud");
 
-    updates_ = new ApplicationUpdatesSection(services_.telemetry,
-                                             ApplicationUpdatesSection::Actions{.openPage = [](std::string_view url) {
-                                                 return openSystemURL(std::string(url));
-                                             }});
+    updates_ = new ApplicationUpdatesSection(services_.telemetry, ApplicationUpdatesSection::Actions{});
     Box* updatesPanel = padded(updates_, Edges::all(14));
     updatesPanel->background(SorvelPalette::canvas, Shape::rounded(14));
     updatesPanel_ = padded(fillWidth(updatesPanel), Edges{8, 0, 0, 0});

@@ -1,24 +1,24 @@
 #include "SorvelApp/Applications/DesktopHandoff.h"
 
 #include "SorvelApp/Applications/ApplicationUpdates.h"
-#include "SorvelApp/Toolkit/QtText.h"
+#include "SorvelApp/Shared/SystemURLOpener.h"
 #include "SorvelScanner/Applications/InstalledApplication.h"
-
-#include <QtCore/QUrl>
-#include <QtGui/QDesktopServices>
 
 namespace sorvel {
 
-std::optional<std::string> openHandoffOnDesktop(const AppUninstallHandoff& handoff) {
+void openHandoffOnDesktop(const AppUninstallHandoff& handoff,
+                          std::function<void(std::optional<std::string> failure)> answered) {
     const auto target = handoff.fileURL();
     if (!target) {
-        if (QDesktopServices::openUrl(QUrl(qs(handoff.url)))) return std::nullopt;
-        return std::string("The page could not be opened.");
+        openSystemURL(handoff.url, nullptr, [answered = std::move(answered)](bool opened) {
+            answered(opened ? std::nullopt : std::optional<std::string>("The page could not be opened."));
+        });
+        return;
     }
     InstalledApplication app;
     app.url = *target;
     app.name = target->lastPathComponent();
-    return ApplicationUpdates::openApplication(app);
+    answered(ApplicationUpdates::openApplication(app));
 }
 
 }  // namespace sorvel

@@ -461,7 +461,8 @@ SorvelSettings::Services SorvelMainApp::settingsServices() {
         .executor = QtMainThreadExecutor::shared(),
         .chooseFolder = std::move(chooseFolder),
         .openMainWindow = [this] { openWindow("main"); },
-        .openURL = [](const std::string& url) { return openSystemURL(url); },
+        .openURL = [](const std::string& url,
+                      std::function<void(bool)> answered) { openSystemURL(url, nullptr, std::move(answered)); },
     });
     return SorvelSettings::Services{
         .controller = std::move(controller),

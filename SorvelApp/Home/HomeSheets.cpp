@@ -16,7 +16,6 @@
 #include "SorvelApp/Controllers/SystemJunkController.h"
 
 #include <QtCore/QUrl>
-#include <QtGui/QDesktopServices>
 #include <QtGui/QScreen>
 #include <QtWidgets/QVBoxLayout>
 
@@ -150,22 +149,21 @@ void HomeSheets::openStorage() {
     if (storageSheet_) return;
     const auto& result = host_.controller.result.get();
     HomeStorageResults list{.candidates = result ? result->candidates : std::vector<JunkCandidate>{}, .changes = {}};
-    auto* sheet = new HomeStorageResultsView(
-        std::move(list), {.reveal = [this](const FileURL& url) { reveal(url); },
-                          .open =
-                              [this](const std::string& address) {
-                                  if (host_.openAddress) {
-                                      host_.openAddress(address);
-                                      return true;
-                                  }
-                                  return QDesktopServices::openUrl(QUrl(QString::fromStdString(address)));
-                              },
-                          .done =
-                              [this] {
-                                  host_.screen.setShowing(HomeSheet::appStorage, false);
-                                  if (!storageSheet_) return;
-                                  dismissSheet(std::exchange(storageSheet_, nullptr));
-                              }});
+    HomeStorageResultsView::Actions actions{.reveal = [this](const FileURL& url) { reveal(url); },
+                                            .done =
+                                                [this] {
+                                                    host_.screen.setShowing(HomeSheet::appStorage, false);
+                                                    if (!storageSheet_) return;
+                                                    dismissSheet(std::exchange(storageSheet_, nullptr));
+                                                }};
+    if (host_.openAddress) {
+        actions.open = [open = host_.openAddress](const std::string& address, QObject*,
+                                                  std::function<void(bool)> answered) {
+            open(address);
+            answered(true);
+        };
+    }
+    auto* sheet = new HomeStorageResultsView(std::move(list), std::move(actions));
     storageSheet_ = sheet;
     present(sheet, [this] {
         storageSheet_ = nullptr;

@@ -23,6 +23,7 @@
 #include "platform/DateFormatter.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QPointer>
 #include <QtCore/QFileInfo>
 #include <QtCore/QLocale>
 #include <QtGui/QClipboard>
@@ -122,8 +123,10 @@ QWidget* remindersCard(SettingsController& c) {
     auto* problem = new SettingsRowHeading(QStringLiteral("Notifications are off"), {});
     auto* open = new SorvelButton(QStringLiteral("Open Notification Settings"), false);
     QObject::connect(open, &QAbstractButton::clicked, open, [&c, open] {
-        if (!c.openLink(std::string(SorvelReminders::notificationSettingsURL)))
-            DesktopOpening::sayNotOpened(open, DesktopOpening::systemSettingsText(QStringLiteral("Notifications")));
+        c.openLink(std::string(SorvelReminders::notificationSettingsURL), [open = QPointer(open)](bool opened) {
+            if (!opened && open)
+                DesktopOpening::sayNotOpened(open, DesktopOpening::systemSettingsText(QStringLiteral("Notifications")));
+        });
     });
     QWidget* problemRow = card->addRow(settingsRow(nullptr, problem, {open}));
 

@@ -16,6 +16,8 @@
 #include "SorvelApp/Toolkit/Frame.h"
 #include "SorvelApp/Toolkit/Observe.h"
 
+#include <QtCore/QPointer>
+
 namespace sorvel {
 
 void SettingsPages::addPrivacy(Box* column, SettingsController& c) {
@@ -38,14 +40,18 @@ void SettingsPages::addPrivacy(Box* column, SettingsController& c) {
     if (links.privacyURL) {
         auto* button = new SorvelButton(QStringLiteral("Privacy"), false);
         QObject::connect(button, &QAbstractButton::clicked, button, [&c, url = *links.privacyURL, button] {
-            if (!c.openLink(url)) DesktopOpening::sayNotOpened(button, DesktopOpening::pageText());
+            c.openLink(url, [button = QPointer(button)](bool opened) {
+                if (!opened && button) DesktopOpening::sayNotOpened(button, DesktopOpening::pageText());
+            });
         });
         privacyLink = button;
     }
     if (links.supportURL) {
         auto* button = new SorvelButton(QStringLiteral("Support"), false);
         QObject::connect(button, &QAbstractButton::clicked, button, [&c, url = *links.supportURL, button] {
-            if (!c.openLink(url)) DesktopOpening::sayNotOpened(button, DesktopOpening::pageText());
+            c.openLink(url, [button = QPointer(button)](bool opened) {
+                if (!opened && button) DesktopOpening::sayNotOpened(button, DesktopOpening::pageText());
+            });
         });
         supportLink = button;
     } else {

@@ -155,7 +155,9 @@ bool openAddress(const std::string& address, QWidget* near, const QString& failu
 
 void sayNotOpened(QWidget* near, const QString& text) {
     QWidget* window = near != nullptr ? near->window() : nullptr;
-    if (window == nullptr || !window->isVisible()) window = QApplication::activeWindow();
+    // The window the control was in went meanwhile: its note is not carried into another.
+    if (window != nullptr && !window->isVisible()) return;
+    if (window == nullptr) window = QApplication::activeWindow();
     if (window == nullptr) window = Sheets::parentWindowCandidate();
     if (window == nullptr) return;
     auto* note = new Popover(window);

@@ -38,7 +38,8 @@ void openFolder(const FileURL& folder, QObject* context, std::function<void(bool
 // `near`, when nothing took it.
 bool openAddress(const std::string& address, QWidget* near, const QString& failure);
 // Says `text` in a small note by the control a person used: at the pointer while it is in that control's window,
-// else under `near`; in the active window when `near` is gone or none.
+// else under `near`; in the active window when `near` is gone or none; not at all when `near`'s window is hidden.
+// The note goes with its window.
 void sayNotOpened(QWidget* near, const QString& text);
 
 }  // namespace sorvel::DesktopOpening

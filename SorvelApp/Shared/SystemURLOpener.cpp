@@ -20,10 +20,10 @@ constexpr int openerGraceMilliseconds = 2000;
 
 }  // namespace
 
-bool openSystemURL(const std::string& url) {
+void openSystemURL(const std::string& url, QObject* context, std::function<void(bool opened)> answered) {
     const QUrl parsed(QString::fromStdString(url), QUrl::StrictMode);
-    if (!parsed.isValid() || parsed.scheme() == QLatin1String("x-apple.systempreferences")) return false;
-    return QDesktopServices::openUrl(parsed);
+    if (!parsed.isValid() || parsed.scheme() == QLatin1String("x-apple.systempreferences")) return answered(false);
+    openOnDesktop(parsed, context, std::move(answered));
 }
 
 void openOnDesktop(const QUrl& url, QObject* context, std::function<void(bool opened)> answered) {

@@ -10,7 +10,8 @@ class QUrl;
 
 namespace sorvel {
 
-bool openSystemURL(const std::string& url);
+// `answered` gets whether it opened: at once for an address refused here, else as `openOnDesktop` gives it.
+void openSystemURL(const std::string& url, QObject* context, std::function<void(bool opened)> answered);
 
 // Hands `url` to the desktop's opener; `answered` gets whether it opened, on the main thread, unless `context` (when
 // given) went first. xdg-open tells that only by its exit status, so its answer comes once it ends, or as opened

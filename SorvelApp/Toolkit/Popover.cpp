@@ -41,6 +41,13 @@ void Popover::moveWithinScreen(QPoint origin) {
 }
 
 bool Popover::eventFilter(QObject* watched, QEvent* event) {
+    // The window it was opened for takes it along when it hides (a close hides it too); the window manager would
+    // leave it up.
+    if (event->type() == QEvent::Hide && isVisible() && parentWidget() != nullptr &&
+        watched == parentWidget()->window()) {
+        close();
+        return QWidget::eventFilter(watched, event);
+    }
     if (event->type() == QEvent::MouseButtonPress && isVisible()) {
         const auto* widget = qobject_cast<const QWidget*>(watched);
         if (widget != nullptr && !holds(widget)) close();

@@ -1,7 +1,7 @@
 // A popover: a frameless window of its owner's that closes on Escape or a click anywhere outside it and the
 // windows opened from it (a colour picker opened inside stays part of it, unlike with a Qt::Popup, which
 // closes as soon as another window opens). It paints the card surface with rounded corners and a hairline
-// border, its content laid out inside the border. Deleted when closed.
+// border, its content laid out inside the border. Closed with the window it was opened for; deleted when closed.
 #pragma once
 
 #include "SorvelApp/Toolkit/DynamicColor.h"

@@ -37,8 +37,9 @@ public:
         UserDefaults& defaults;
         SorvelTelemetry& telemetry;
         NotificationCenter& notifications;
-        // Opens a URL (the Login Items settings); what it answers is ignored.
-        std::function<bool(const std::string& url)> openURL;
+        // Opens a URL (the Login Items settings); `answered` gets whether it opened, unless `context` went first.
+        std::function<void(const std::string& url, QObject* context, std::function<void(bool opened)> answered)>
+            openURL;
         // The system's lookups when left as they are.
         ActivityApplicationLookup applications = {};
         std::function<int()> logicalCores = {};

@@ -21,6 +21,8 @@
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QVBoxLayout>
 
+#include <algorithm>
+
 namespace sorvel {
 
 namespace {
@@ -158,10 +160,13 @@ void SorvelSecurityOverview::showInfo(SecurityControl control) {
         if (panel_ == panel || !panel_) infoControl_.reset();
     });
     panel->adjustSize();
-    // Above the information button, its edge towards it.
+    // Above the information button, its edge towards it; inside the window, which the last card's would overhang.
     QWidget* button = anchor->infoButton();
     const QPoint corner = button->mapToGlobal(QPoint(button->width() / 2 - panel->width() / 2, 0));
-    panel->move(corner.x(), corner.y() - panel->height() - 6);
+    const QRect frame = window()->frameGeometry();
+    int x = corner.x();
+    if (frame.width() > panel->width() + 16) x = std::clamp(x, frame.left() + 8, frame.right() - 8 - panel->width());
+    panel->move(x, corner.y() - panel->height() - 6);
     panel->show();
 }
 
@@ -201,14 +206,18 @@ void SorvelSecurityOverview::closeInfo() {
 }
 
 void SorvelSecurityOverview::openSettings(SecurityControl control, const std::string& url) {
-    setHandoff(qs(SecurityOverviewPresenter::settingsMessage(openURL_(url), control)));
     closeInfo();
+    openURL_(url, this, [this, control](bool opened) {
+        setHandoff(qs(SecurityOverviewPresenter::settingsMessage(opened, control)));
+    });
 }
 
 void SorvelSecurityOverview::openGuidance(SecurityControl control) {
-    const auto message = SecurityOverviewPresenter::guidanceMessage(openURL_(SecurityControls::supportURL(control)));
-    setHandoff(message ? std::optional(qs(*message)) : std::nullopt);
     closeInfo();
+    openURL_(SecurityControls::supportURL(control), this, [this](bool opened) {
+        const auto message = SecurityOverviewPresenter::guidanceMessage(opened);
+        setHandoff(message ? std::optional(qs(*message)) : std::nullopt);
+    });
 }
 
 void SorvelSecurityOverview::setHandoff(std::optional<QString> message) {

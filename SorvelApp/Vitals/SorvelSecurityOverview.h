@@ -29,7 +29,9 @@ class SorvelSecurityOverview : public Box {
     Q_OBJECT
 
 public:
-    using OpenURL = std::function<bool(const std::string& url)>;
+    // Opens `url`; `answered` gets whether it opened, unless `context` went first.
+    using OpenURL =
+        std::function<void(const std::string& url, QObject* context, std::function<void(bool opened)> answered)>;
 
     // The store outlives the view (the settings window keeps it). `handoffMessage` and `infoControl` are where the
     // view starts: no message and no panel open unless given.

@@ -125,8 +125,11 @@ void StartupInspectionView::showSnapshot(const StartupSnapshot& snapshot) {
 
 void StartupInspectionView::openLoginItemsSettings() {
     services_.telemetry.trackFeatureAction(SorvelFeature::activity, TelemetryAction::loginItems);
-    if (!services_.openURL(StartupInspectionPresenter::loginItemsURL))
-        DesktopOpening::sayNotOpened(loginItems_, DesktopOpening::systemSettingsText(QStringLiteral("Login Items")));
+    services_.openURL(StartupInspectionPresenter::loginItemsURL, loginItems_, [this](bool opened) {
+        if (!opened)
+            DesktopOpening::sayNotOpened(loginItems_,
+                                         DesktopOpening::systemSettingsText(QStringLiteral("Login Items")));
+    });
 }
 
 std::vector<std::vector<QString>> StartupInspectionView::shownEntries() const {

@@ -23,8 +23,9 @@ public:
     struct Services {
         StartupInspectionController& controller;
         SorvelTelemetry& telemetry;
-        // Opens a URL; what it answers is ignored.
-        std::function<bool(const std::string& url)> openURL;
+        // Opens a URL; `answered` gets whether it opened, unless `context` went first.
+        std::function<void(const std::string& url, QObject* context, std::function<void(bool opened)> answered)>
+            openURL;
     };
 
     explicit StartupInspectionView(Services services, QWidget* parent = nullptr);

@@ -300,28 +300,30 @@ void AppUninstallController::startVendorHandoff(const InstalledApplication& app)
     if (!token) return;
     preparation_->dismissMessage();
     handoffMessage = std::nullopt;
-    workers_.start(
-        [this, post = lifetime_.poster(services_.executor), app, handoff = *handoff, token = *token](std::stop_token) {
-            std::optional<std::string> failure;
-            try {
-                handoff.validate(app);
-            } catch (...) {
-                failure = failureText(std::current_exception());
-            }
-            post([this, app, handoff, token, failure = std::move(failure)]() mutable {
-                if (!failure) {
-                    failure = services_.openHandoff(handoff);
+    workers_.start([this, post = lifetime_.poster(services_.executor), app, handoff = *handoff,
+                    token = *token](std::stop_token) {
+        std::optional<std::string> failure;
+        try {
+            handoff.validate(app);
+        } catch (...) {
+            failure = failureText(std::current_exception());
+        }
+        post([this, app, handoff, token, failure = std::move(failure)]() mutable {
+            if (failure) return finishHandoff(token, std::move(failure), app);
+            // A page's answer comes once the desktop's opener has said whether anything took it.
+            services_.openHandoff(
+                handoff, lifetime_.guard([this, app, handoff, token](std::optional<std::string> failure) {
                     if (failure && handoff.kind == AppUninstallHandoff::Kind::adobeHelp)
                         failure = "Couldn't open Adobe's uninstall instructions.";
-                }
-                if (!failure)
-                    handoffMessage = handoff.kind == AppUninstallHandoff::Kind::adobeHelp
-                                         ? "Opened Adobe's instructions. Nothing has been uninstalled by Sorvel."
-                                         : "Opened the vendor's app. Complete its uninstall steps, then return here to "
-                                           "check the result.";
-                finishHandoff(token, std::move(failure), app);
-            });
+                    if (!failure)
+                        handoffMessage = handoff.kind == AppUninstallHandoff::Kind::adobeHelp
+                                             ? "Opened Adobe's instructions. Nothing has been uninstalled by Sorvel."
+                                             : "Opened the vendor's app. Complete its uninstall steps, then return "
+                                               "here to check the result.";
+                    finishHandoff(token, std::move(failure), app);
+                }));
         });
+    });
 }
 
 void AppUninstallController::finishHandoff(const OperationLock::Token& token, std::optional<std::string> failure,

@@ -62,9 +62,12 @@ public:
         Inspect inspect = standardInspection;
         // Where the Creative Cloud application is, if anywhere.
         std::function<std::optional<FileURL>()> creativeCloud = [] { return std::optional<FileURL>(); };
-        // Opens a hand-off's target (an application or a page); the failure's text, or nothing.
-        std::function<std::optional<std::string>(const AppUninstallHandoff&)> openHandoff =
-            [](const AppUninstallHandoff&) { return std::optional<std::string>("No application can be opened."); };
+        // Opens a hand-off's target (an application or a page); `answered` gets the failure's text, or nothing.
+        std::function<void(const AppUninstallHandoff&,
+                           std::function<void(std::optional<std::string> failure)> answered)>
+            openHandoff = [](const AppUninstallHandoff&, std::function<void(std::optional<std::string>)> answered) {
+                answered("No application can be opened.");
+            };
     };
 
     explicit AppUninstallController(Services services);

@@ -68,7 +68,7 @@ TEST(AppUninstallScreen, InspectsTheSelectedAppAndRemembersWhatWasUnchecked) {
     EXPECT_EQ(view.components()->count()->text(), QStringLiteral("2 selected"));
     // The updates section's last message goes with a new measuring of the app.
     view.updates()->storeButton()->click();
-    EXPECT_NE(view.updates()->message()->text(), qs(ApplicationUpdates::idleText));
+    EXPECT_TRUE(h.until([&] { return view.updates()->message()->text() != qs(ApplicationUpdates::idleText); }));
     u.measureSelectedApp();
     EXPECT_EQ(view.updates()->message()->text(), qs(ApplicationUpdates::idleText));
     // A known bundle size shows at once while the inspection runs.

@@ -125,9 +125,9 @@ public:
                     return AppUninstallInspection::inspect(app, creativeCloud, installed, policy, stop, environment);
                 },
             .openHandoff =
-                [this](const AppUninstallHandoff& handoff) {
+                [this](const AppUninstallHandoff& handoff, std::function<void(std::optional<std::string>)> answered) {
                     opened.push_back(handoff.url);
-                    return openFailure;
+                    answered(openFailure);
                 },
         });
         view = std::make_unique<ApplicationsView>(ApplicationsView::Services{

@@ -186,10 +186,15 @@ void HomeStorageResultsView::showDetail() {
     if (detail.handoffTitle && detail.handoffAddress) {
         auto* handoff = new SorvelLinkButton(qs(*detail.handoffTitle));
         connect(handoff, &QAbstractButton::clicked, this, [this, address = *detail.handoffAddress] {
-            const bool opened = actions_.open && actions_.open(address);
-            handoffMessage_ =
-                std::string(opened ? HomeStorageResults::openedMessage : HomeStorageResults::failedMessage);
-            showDetail();
+            const auto answered = [this, shown = selected_](bool opened) {
+                // An answer for a row no longer shown is dropped.
+                if (selected_ != shown) return;
+                handoffMessage_ =
+                    std::string(opened ? HomeStorageResults::openedMessage : HomeStorageResults::failedMessage);
+                showDetail();
+            };
+            if (!actions_.open) return answered(false);
+            actions_.open(address, this, answered);
         });
         buttons->add(handoff);
     }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "SorvelApp/Home/Logic/Review/HomeStorageResults.h"
+#include "SorvelApp/Shared/SystemURLOpener.h"
 #include "SorvelApp/Toolkit/Box.h"
 
 #include <functional>
@@ -21,8 +22,10 @@ class HomeStorageResultsView : public Box {
 public:
     struct Actions {
         std::function<void(const FileURL& url)> reveal;
-        // Opens the owner's instructions; false when the desktop could not.
-        std::function<bool(const std::string& address)> open;
+        // Opens the owner's instructions; `answered` gets false when the desktop could not, unless `context` went
+        // first.
+        std::function<void(const std::string& address, QObject* context, std::function<void(bool opened)> answered)>
+            open = openSystemURL;
         std::function<void()> done;
     };
 

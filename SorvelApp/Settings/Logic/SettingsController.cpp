@@ -113,7 +113,10 @@ void SettingsController::showWelcome() {
 
 void SettingsController::sendTestEvent() { services_.telemetry.sendTestEvent(); }
 
-bool SettingsController::openLink(const std::string& url) { return services_.openURL && services_.openURL(url); }
+void SettingsController::openLink(const std::string& url, std::function<void(bool opened)> answered) {
+    if (!services_.openURL) return answered(false);
+    services_.openURL(url, std::move(answered));
+}
 
 void SettingsController::changeAccessSettings() {
     track(TelemetryAction::accessSettings);

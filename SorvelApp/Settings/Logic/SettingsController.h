@@ -51,9 +51,8 @@ public:
         std::function<std::optional<std::string>()> chooseFolder = {};
         // Brings the main window forward.
         std::function<void()> openMainWindow = {};
-        // Opens an address with the desktop; the outcome is not examined.
-        // False when nothing opened it.
-        std::function<bool(const std::string& url)> openURL = {};
+        // Opens an address with the desktop; `answered` gets whether anything opened it.
+        std::function<void(const std::string& url, std::function<void(bool opened)> answered)> openURL = {};
     };
 
     explicit SettingsController(Services services);
@@ -106,8 +105,8 @@ public:
 
     void showWelcome();
     void sendTestEvent();
-    // False when nothing opened it.
-    bool openLink(const std::string& url);
+    // `answered` gets false when nothing opened it.
+    void openLink(const std::string& url, std::function<void(bool opened)> answered);
 
     void changeAccessSettings();
     void relaunch();

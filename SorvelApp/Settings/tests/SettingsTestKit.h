@@ -63,9 +63,9 @@ struct SettingsHarness {
             .chooseFolder = [this] { return chosen; },
             .openMainWindow = [this] { ++mainWindowOpened; },
             .openURL =
-                [this](const std::string& url) {
+                [this](const std::string& url, std::function<void(bool)> answered) {
                     opened.push_back(url);
-                    return false;  // as on this desktop, which has no System Settings
+                    answered(false);  // as on this desktop, which has no System Settings
                 },
         });
         SorvelSettings::Services services{.controller = std::move(controller), .home = home};

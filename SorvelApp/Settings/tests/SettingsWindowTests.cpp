@@ -7,9 +7,12 @@
 #include "SorvelApp/Settings/SettingsCard.h"
 #include "SorvelApp/Settings/SorvelSafetyHero.h"
 #include "SorvelApp/Settings/tests/SettingsTestKit.h"
+#include "SorvelApp/Toolkit/Popover.h"
 #include "SorvelApp/Toolkit/ScrollView.h"
 
+#include <QtCore/QPointer>
 #include <QtGui/QAccessible>
+#include <QtGui/QWindow>
 #include <QtTest/QTest>
 #include <QtWidgets/QScrollBar>
 
@@ -232,6 +235,27 @@ TEST(SorvelSettings, RemindersGoThroughTheReminderAndShowItsState) {
     EXPECT_EQ(h.defaults().integerForKey("reminderHour"), 7);
     EXPECT_EQ(h.defaults().integerForKey("reminderMinute"), 30);
     ASSERT_FALSE(h.center.pending.empty());
+}
+
+// The note saying System Settings could not be opened belongs to the settings window: it goes when the window
+// closes, rather than hanging over the main window until the next click.
+TEST(SorvelSettings, TheNotOpenedNoteGoesWithTheWindow) {
+    SettingsHarness h;
+    h.open();
+    h.center.grant = false;
+    SettingsHarness::click(h.find<SorvelSwitchToggle>(QStringLiteral("reminder-switch")));
+    h.center.answerAll();
+    test::processEvents();
+    ASSERT_NE(h.button(QStringLiteral("Open Notification Settings")), nullptr);
+    SettingsHarness::click(h.button(QStringLiteral("Open Notification Settings")));
+    const QPointer<Popover> note = h.window->findChild<Popover*>();
+    ASSERT_FALSE(note.isNull());
+    ASSERT_TRUE(note->windowHandle() != nullptr && note->windowHandle()->isVisible());
+
+    h.window->close();
+    test::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(note.isNull() || note->windowHandle() == nullptr || !note->windowHandle()->isVisible());
 }
 
 TEST(SorvelSettings, ShowWelcomeAsksForTheGuideOnce) {

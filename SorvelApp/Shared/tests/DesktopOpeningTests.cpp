@@ -5,10 +5,12 @@
 #include "SorvelApp/tests/PrivateBus.h"
 #include "platform/tests/ScratchFolder.h"
 
+#include <QtCore/QPointer>
 #include <QtCore/QUrl>
 #include <QtDBus/QDBusMessage>
 #include <QtDBus/QDBusVirtualObject>
 #include <QtGui/QCursor>
+#include <QtGui/QWindow>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
 
@@ -133,6 +135,45 @@ TEST(DesktopOpening, ANoteForAControlAtTheBottomStaysInsideTheWindow) {
             << "note " << note.top() << ".." << note.bottom() << ", window " << window.frameGeometry().top() << ".."
             << window.frameGeometry().bottom();
         delete notes.back();
+    }
+}
+
+// A note said in a window (Settings' "could not be opened") goes when that window closes or hides: the window
+// manager leaves a tool window of a hidden window up, past the edge of the window under it. An answer that comes
+// after its window went is not said in another.
+TEST(DesktopOpening, ANoteGoesWithItsWindow) {
+    QWidget main;
+    main.setGeometry(100, 100, 500, 300);
+    main.show();
+    main.activateWindow();
+    const QString text = DesktopOpening::systemSettingsText(QStringLiteral("Login Items"));
+    for (const bool closed : {true, false}) {
+        SCOPED_TRACE(closed ? "closed" : "hidden");
+        QWidget settings;
+        auto* layout = new QVBoxLayout(&settings);
+        auto* button = new QPushButton(QStringLiteral("Open Login Items"));
+        layout->addWidget(button);
+        settings.setGeometry(300, 200, 420, 240);
+        settings.show();
+        test::processEvents();
+        DesktopOpening::sayNotOpened(button, text);
+        const QPointer<Popover> note = settings.findChild<Popover*>();
+        ASSERT_FALSE(note.isNull());
+        ASSERT_TRUE(note->windowHandle() != nullptr && note->windowHandle()->isVisible());
+
+        if (closed) {
+            settings.close();
+        } else {
+            settings.hide();
+        }
+        test::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(note.isNull() || note->windowHandle() == nullptr || !note->windowHandle()->isVisible())
+            << "the note stayed up without its window";
+
+        DesktopOpening::sayNotOpened(button, text);
+        for (const Popover* late : settings.findChildren<Popover*>() + main.findChildren<Popover*>())
+            EXPECT_FALSE(late->isVisible()) << "an answer for a window that went was said";
     }
 }
 

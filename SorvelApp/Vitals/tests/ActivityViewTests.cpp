@@ -59,7 +59,7 @@ struct ActivityBench {
             .defaults = harness.defaults,
             .telemetry = harness.telemetry,
             .notifications = notifications,
-            .openURL = [](const std::string&) { return false; },
+            .openURL = [](const std::string&, QObject*, std::function<void(bool)> answered) { answered(false); },
             .applications = ActivityApplicationLookup(
                 [this](std::int32_t processID) -> std::optional<FileURL> {
                     if (processID == self) return FileURL("/Applications/Tests.app", true);

@@ -131,9 +131,9 @@ TEST(SorvelSecurityOverview, InformationPanelsAndHandoffMessages) {
     SorvelSecurityOverview view(*store);
     std::vector<std::string> opened;
     bool answer = true;
-    view.setOpenURL([&](const std::string& url) {
+    view.setOpenURL([&](const std::string& url, QObject*, std::function<void(bool)> answered) {
         opened.push_back(url);
-        return answer;
+        answered(answer);
     });
     view.resize(760, 400);
     view.show();
@@ -168,6 +168,25 @@ TEST(SorvelSecurityOverview, InformationPanelsAndHandoffMessages) {
     EXPECT_EQ(view.handoffText()->text(),
               QString::fromUtf8("Apple\u2019s guidance could not be opened. Check your default browser."));
     EXPECT_TRUE(opened.back().rfind(std::string(SecurityControls::supportHost), 0) == 0);
+}
+
+// The last card's panel stays inside the window, rather than hanging past its edge as it did centred on its button.
+TEST(SorvelSecurityOverview, TheInformationPanelsStayInsideTheWindow) {
+    FakeTools tools;
+    auto store = tools.store();
+    SorvelSecurityOverview view(*store);
+    view.setGeometry(100, 300, 760, 400);
+    view.show();
+    test::processEvents();
+    const QRect window = view.frameGeometry();
+    for (const SecurityControl control : SecurityControls::allCases) {
+        SCOPED_TRACE(SecurityControls::rawValue(control));
+        view.showInfo(control);
+        ASSERT_NE(view.infoPanel(), nullptr);
+        const QRect panel = view.infoPanel()->frameGeometry();
+        EXPECT_GE(panel.left(), window.left());
+        EXPECT_LE(panel.right(), window.right());
+    }
 }
 
 TEST(SorvelSecurityOverview, SystemSettingsPanesCannotBeOpenedHere) {

@@ -28,10 +28,11 @@ TEST(StartupInspectionView, InspectsFixtureFoldersOnRequestAndRefreshesInPlace) 
     telemetry_testing::TelemetryHarness harness;
     harness.telemetry.setConsent(true, false);
     std::vector<std::string> opened;
-    StartupInspectionView view({*controller, harness.telemetry, [&](const std::string& url) {
-                                    opened.push_back(url);
-                                    return false;
-                                }});
+    StartupInspectionView view(
+        {*controller, harness.telemetry, [&](const std::string& url, QObject*, std::function<void(bool)> answered) {
+             opened.push_back(url);
+             answered(false);
+         }});
     view.resize(700, 800);
     view.show();
     test::processEvents();
@@ -93,7 +94,9 @@ TEST(StartupInspectionView, AnEmptyResultSaysSo) {
         .folders = {{scratch / "empty", "Your LaunchAgents"}},
     });
     telemetry_testing::TelemetryHarness harness;
-    StartupInspectionView view({controller, harness.telemetry, [](const std::string&) { return false; }});
+    StartupInspectionView view(
+        {controller, harness.telemetry,
+         [](const std::string&, QObject*, std::function<void(bool)> answered) { answered(false); }});
     view.show();
     controller.runInspection();
     ASSERT_TRUE(test::waitUntil([&] { return !*controller.inspecting; }));

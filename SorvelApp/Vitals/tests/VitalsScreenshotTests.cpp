@@ -46,7 +46,7 @@ TEST(VitalsScreenshots, ActivityScreenWithStartupItems) {
             .defaults = harness.defaults,
             .telemetry = harness.telemetry,
             .notifications = notifications,
-            .openURL = [](const std::string&) { return false; },
+            .openURL = [](const std::string&, QObject*, std::function<void(bool)> answered) { answered(false); },
             .interval = std::chrono::milliseconds(600'000),
         });
         Environment::setColorScheme(&view, scheme);
@@ -70,7 +70,9 @@ TEST(VitalsScreenshots, StartupItemsBeforeAndAfterAnInspection) {
         vitals_testing::LaunchFolders fixture;
         auto controller = fixture.controller();
         telemetry_testing::TelemetryHarness harness;
-        StartupInspectionView view({*controller, harness.telemetry, [](const std::string&) { return false; }});
+        StartupInspectionView view(
+            {*controller, harness.telemetry,
+             [](const std::string&, QObject*, std::function<void(bool)> answered) { answered(false); }});
         Environment::setColorScheme(&view, scheme);
         view.padding(20);
         view.resize(760, std::max(view.sizeHint().height(), view.heightForWidth(760)));
@@ -91,7 +93,7 @@ TEST(VitalsScreenshots, SecurityOverviewStates) {
         tools.printing(SecurityControl::gatekeeper, "assessments enabled\n");
         auto store = tools.store();
         SorvelSecurityOverview view(*store);
-        view.setOpenURL([](const std::string&) { return false; });
+        view.setOpenURL([](const std::string&, QObject*, std::function<void(bool)> answered) { answered(false); });
         Environment::setColorScheme(&view, scheme);
         Environment::setReduceMotion(&view, true);
         view.resize(760, 330);
