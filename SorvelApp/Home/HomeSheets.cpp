@@ -136,11 +136,11 @@ void HomeSheets::open(const std::string& address, const QString& failure) {
     });
 }
 
-void HomeSheets::reveal(const FileURL& url) {
+void HomeSheets::reveal(const FileURL& url, QWidget* from) {
     if (host_.reveal) {
         host_.reveal(url);
     } else {
-        revealInFileManager(url, &host_.view);
+        revealInFileManager(url, from != nullptr ? from : &host_.view);
     }
 }
 
@@ -149,7 +149,7 @@ void HomeSheets::openStorage() {
     if (storageSheet_) return;
     const auto& result = host_.controller.result.get();
     HomeStorageResults list{.candidates = result ? result->candidates : std::vector<JunkCandidate>{}, .changes = {}};
-    HomeStorageResultsView::Actions actions{.reveal = [this](const FileURL& url) { reveal(url); },
+    HomeStorageResultsView::Actions actions{.reveal = [this](const FileURL& url, QWidget* from) { reveal(url, from); },
                                             .done =
                                                 [this] {
                                                     host_.screen.setShowing(HomeSheet::appStorage, false);

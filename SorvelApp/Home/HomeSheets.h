@@ -72,7 +72,8 @@ public:
     void openStorageSettings();
     // `failure` is said by the view when nothing opens the address.
     void open(const std::string& address, const QString& failure);
-    void reveal(const FileURL& url);
+    // A note that it could not be shown is said by `from`, the control used, or by the Home screen.
+    void reveal(const FileURL& url, QWidget* from = nullptr);
 
 private:
     // Shows a sheet through the host, or as a sheet on this window; `closed` is told when it goes, while this lives.

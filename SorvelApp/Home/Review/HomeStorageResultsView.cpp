@@ -179,8 +179,8 @@ void HomeStorageResultsView::showDetail() {
         detail_->add(notice);
     }
     auto* reveal = new SorvelLinkButton(QStringLiteral("Reveal in Finder"));
-    connect(reveal, &QAbstractButton::clicked, this, [this, url = candidate->url] {
-        if (actions_.reveal) actions_.reveal(url);
+    connect(reveal, &QAbstractButton::clicked, this, [this, reveal, url = candidate->url] {
+        if (actions_.reveal) actions_.reveal(url, reveal);
     });
     auto* buttons = HStack(Qt::AlignVCenter, 16, {reveal});
     if (detail.handoffTitle && detail.handoffAddress) {

@@ -21,7 +21,8 @@ class HomeStorageResultsView : public Box {
 
 public:
     struct Actions {
-        std::function<void(const FileURL& url)> reveal;
+        // `from` is the control the person used: a note that the folder could not be shown is said by it.
+        std::function<void(const FileURL& url, QWidget* from)> reveal;
         // Opens the owner's instructions; `answered` gets false when the desktop could not, unless `context` went
         // first.
         std::function<void(const std::string& address, QObject* context, std::function<void(bool opened)> answered)>

@@ -249,6 +249,33 @@ TEST(HomeStorageResultsView, EveryKindShowsWholeInItsColumn) {
     }
 }
 
+// "Reveal in Finder" hands on the link itself, so a note that no file manager showed the folder is said by the link
+// rather than at the Home screen behind the sheet.
+TEST(HomeStorageResultsView, RevealIsAskedFromItsLink) {
+    JunkCandidate made = candidate("/home/ann/Library/Containers/com.example.atlas", 5'000'000);
+    made.details = StorageDetails{};
+    std::vector<const QWidget*> asked;
+    HomeStorageResultsView::Actions actions;
+    actions.reveal = [&](const FileURL& url, QWidget* from) {
+        EXPECT_EQ(url.path, made.url.path);
+        asked.push_back(from);
+    };
+    QWidget window;
+    auto* sheet = new HomeStorageResultsView(HomeStorageResults{.candidates = {made}, .changes = {}},
+                                             std::move(actions), &window);
+    window.resize(680, 700);
+    window.show();
+    sheet->select(made.url.path);
+    test::processEvents();
+    QAbstractButton* link = nullptr;
+    for (auto* button : sheet->findChildren<QAbstractButton*>())
+        if (button->text() == QStringLiteral("Reveal in Finder")) link = button;
+    ASSERT_NE(link, nullptr);
+    link->click();
+    ASSERT_EQ(asked.size(), 1U);
+    EXPECT_EQ(asked.front(), link);
+}
+
 // A row picked far down a long list: only its look and the detail change, so the list neither rebuilds nor jumps.
 TEST(HomeStorageResultsView, PickingARowKeepsTheRowsAndWhereTheListIsScrolled) {
     std::vector<JunkCandidate> candidates;
