@@ -6,12 +6,9 @@ namespace sorvel::BackgroundPriority {
 
 // How far below the process's own priority background work runs (nice steps).
 inline constexpr int niceSteps = 10;
-// The time slice background threads ask for, so that a woken interface thread takes the core at once.
-inline constexpr unsigned long long sliceNanoseconds = 100'000;
 
-// Lowers the calling thread to the process's priority lowered by `niceSteps` (at most to the lowest), with a short
-// time slice where the kernel has them, once: calling it again on the same thread changes nothing. Threads it starts
-// afterwards inherit the lower priority.
+// Lowers the calling thread to the process's priority lowered by `niceSteps` (at most to the lowest), once: calling
+// it again on the same thread changes nothing. Threads it starts afterwards inherit the lower priority.
 void lowerCallingThread();
 
 }  // namespace sorvel::BackgroundPriority
