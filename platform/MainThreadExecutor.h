@@ -15,6 +15,9 @@ public:
 
     virtual ~MainThreadExecutor() = default;
     virtual void post(Work work) = 0;
+    // Runs `work` once the window has drawn what this turn changed: work that would take the processor from that
+    // frame, such as starting a scan's workers, waits for it. Main thread only; where nothing draws, at once.
+    virtual void afterFrame(Work work) { work(); }
 };
 
 // Holds posted work until the owner drains it; for tests and command-line modes without an event loop.

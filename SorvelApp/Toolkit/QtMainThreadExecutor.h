@@ -3,14 +3,22 @@
 
 #include "platform/MainThreadExecutor.h"
 
+#include <QtCore/QPointer>
+
+class QObject;
+
 namespace sorvel {
 
 class QtMainThreadExecutor : public MainThreadExecutor {
 public:
     void post(Work work) override;
+    void afterFrame(Work work) override;
 
     // The one executor of the application's main thread.
     static QtMainThreadExecutor& shared();
+
+private:
+    QPointer<QObject> afterFrameReceiver_;
 };
 
 }  // namespace sorvel

@@ -280,7 +280,12 @@ void HomeJunkScanController::runScan(std::shared_ptr<HomeScanRun> run) {
         }
         post([this, run] { scannerFinished(run); });
     };
-    run->task->stop = startWorker(std::move(work));
+    // The scan's workers take every core: they start once the window has drawn the scan's start, so that the
+    // click is answered first. A cancel meanwhile stops them as they start.
+    executor_.afterFrame(lifetime_.guard([this, run, work = std::move(work)] {
+        run->task->stop = startWorker(work);
+        if (run->task->cancelled) run->task->stop.request_stop();
+    }));
 }
 
 JunkScanCallbacks HomeJunkScanController::callbacks(const Uuid& generation) {
