@@ -32,6 +32,7 @@ void retire(QWidget* row) {
 LazyRowList::LazyRowList(Sync sync, QWidget* parent)
     : ScrollView(new QWidget, parent), sync_(std::move(sync)), canvas_(widget()) {
     canvas_->setFixedHeight(0);
+    canvas_->installEventFilter(this);
     offsets_.push_back(0);
 }
 
@@ -93,6 +94,13 @@ void LazyRowList::scrollContentsBy(int dx, int dy) {
     place();
 }
 
+bool LazyRowList::eventFilter(QObject* watched, QEvent* event) {
+    // A built row asks for another size (its texts took the person's text size, it grew a line): it is placed at
+    // the height it needs now, not the one it measured when it was built.
+    if (watched == canvas_ && event->type() == QEvent::LayoutRequest && !placing_ && measureBuiltRows()) place();
+    return ScrollView::eventFilter(watched, event);
+}
+
 bool LazyRowList::focusNextPrevChild(bool next) {
     // The row the keyboard goes to next is built first, so that the focus chain holds it.
     const std::size_t row = rowHolding(QApplication::focusWidget());
@@ -122,6 +130,21 @@ void LazyRowList::layOutHeights() {
     verticalScrollBar()->setRange(0, std::max(0, offsets_.back() - viewport()->height()));
 }
 
+bool LazyRowList::measureBuiltRows() {
+    std::unordered_map<Key, int> heights;
+    for (const auto& [key, row] : built_) heights[key] = heightOf(row);
+    const bool same = std::all_of(heights.begin(), heights.end(), [&](const auto& entry) {
+        const auto found = measured_.find(entry.first);
+        return found != measured_.end() && found->second == entry.second;
+    });
+    if (same && measuredWidth_ == viewport()->width()) return false;
+    // What changed a built row's height may have changed every row's: rows not built measure again when they are.
+    measuredWidth_ = viewport()->width();
+    measured_ = std::move(heights);
+    takeCommonHeight();
+    return true;
+}
+
 void LazyRowList::takeCommonHeight() {
     int least = 0;
     for (const auto& [key, height] : measured_) least = least == 0 ? height : std::min(least, height);
@@ -148,14 +171,8 @@ void LazyRowList::place() {
     if (placing_) return;
     placing_ = true;
     const int width = viewport()->width();
-    if (width != measuredWidth_) {
-        // Heights were measured for another width: each built row measures again.
-        measuredWidth_ = width;
-        measured_.clear();
-        common_ = 0;
-        for (const auto& [key, row] : built_) measured_[key] = heightOf(row);
-        takeCommonHeight();
-    }
+    // Heights were measured for another width: each built row measures again.
+    if (width != measuredWidth_) measureBuiltRows();
     const std::size_t focused = rowHolding(QApplication::focusWidget());
     bool chainChanged = false;
     QWidget* refocus = nullptr;

@@ -1,8 +1,9 @@
 // A scroll view over a long list of rows of which only those near the visible part exist as widgets: tens of
 // thousands of rows open, tick and scroll at once. Rows are told apart by a key each (stable while the rows
 // stay); the owner builds a row, or updates the one it built before in place, when the list asks. A row never
-// built is taken to be as high as the lowest row measured; a built row measures itself. The keyboard goes from
-// row to row in their order, and the row it reaches is scrolled into view.
+// built is taken to be as high as the lowest row measured; a built row measures itself, and again whenever it asks
+// for another size (its texts took the person's text size, a line grew). The keyboard goes from row to row in
+// their order, and the row it reaches is scrolled into view.
 #pragma once
 
 #include "SorvelApp/Toolkit/ScrollView.h"
@@ -44,12 +45,15 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     bool focusNextPrevChild(bool next) override;
 
 private:
     int heightOf(QWidget* row) const;
     void layOutHeights();
+    // Every built row measures again at the list's width; whether any height or the width changed.
+    bool measureBuiltRows();
     void takeCommonHeight();
     // Builds the rows near the visible part, lets the others go and places them.
     void place();

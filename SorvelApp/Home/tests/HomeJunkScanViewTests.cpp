@@ -32,6 +32,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -361,6 +362,36 @@ bool showsWhole(const QWidget* widget, const QWidget* root) {
     return true;
 }
 
+// Forty temporary-file locations of a Home result.
+std::vector<JunkCandidate> fortyLocations() {
+    std::vector<JunkCandidate> found;
+    for (int index = 0; index < 40; ++index)
+        found.push_back(candidate("/cache/c" + std::to_string(index), 4000 + index));
+    return found;
+}
+
+// The Home section's room in a window of `window`: less the sidebar, the menu bar and the toolbar.
+QSize sectionRoom(QSize window) { return {window.width() - 216, window.height() - 25 - 56}; }
+
+// "Review details" over `found`, the Home section in a window of `window`, at text size `scale` chosen before the
+// list opens or while it shows.
+void openReview(ViewHarness& h, const std::vector<JunkCandidate>& found, QSize window, double scale,
+                bool chosenWhileShown) {
+    Environment::setTextScale(h.view.get(), chosenWhileShown ? 1.0 : scale);
+    const QSize room = sectionRoom(window);
+    h.view->resize(room);
+    h.view->setReviewHeight(OverviewHeader::reviewHeight(room.height()));
+    h.scanTo(found);
+    QTest::mouseClick(findButton(h.content(), "Review details"), Qt::LeftButton);
+    test::processEvents();
+    if (chosenWhileShown) {
+        // The new size reaches the texts, and their boxes measure again, over a few turns.
+        Environment::setTextScale(h.view.get(), scale);
+        h.drawn();
+        test::processEvents();
+    }
+}
+
 // In the smallest window, at the standard and the larger text size, also chosen while the list shows, "Review &
 // choose" keeps its search field, its sentences, its footer and a few rows of its list whole: the Home page grows
 // and scrolls to them instead of squeezing the panel. In a tall window the list still takes the window's height and
@@ -371,28 +402,14 @@ TEST(HomeJunkScanView, ReviewKeepsItsPartsAndAFewRowsWholeInAShortWindow) {
         double scale;
         bool chosenWhileShown = false;
     };
-    std::vector<JunkCandidate> found;
-    for (int index = 0; index < 40; ++index)
-        found.push_back(candidate("/cache/c" + std::to_string(index), 4000 + index));
+    const std::vector<JunkCandidate> found = fortyLocations();
     for (const Case each : {Case{1040, 628, 1.0}, Case{1040, 628, 1.3}, Case{1040, 628, 1.3, true},
                             Case{1500, 940, 1.0}, Case{1500, 940, 1.3}}) {
         SCOPED_TRACE(std::to_string(each.width) + "x" + std::to_string(each.height) + " at " +
                      std::to_string(each.scale) + (each.chosenWhileShown ? " chosen while shown" : ""));
         ViewHarness h;
-        Environment::setTextScale(h.view.get(), each.chosenWhileShown ? 1.0 : each.scale);
-        // The Home section's room in the window: less the sidebar, the menu bar and the toolbar.
-        const int offered = each.height - 25 - 56;
-        h.view->resize(each.width - 216, offered);
-        h.view->setReviewHeight(OverviewHeader::reviewHeight(offered));
-        h.scanTo(found);
-        QTest::mouseClick(findButton(h.content(), "Review details"), Qt::LeftButton);
-        test::processEvents();
-        if (each.chosenWhileShown) {
-            // The new size reaches the texts, and their boxes measure again, over a few turns.
-            Environment::setTextScale(h.view.get(), each.scale);
-            h.drawn();
-            test::processEvents();
-        }
+        const QSize window(each.width, each.height);
+        openReview(h, found, window, each.scale, each.chosenWhileShown);
         CleanupReviewView* review = h.view->reviewList();
         ASSERT_NE(review, nullptr);
         const auto* page = h.view->findChild<ScrollView*>(QString(), Qt::FindDirectChildrenOnly);
@@ -440,10 +457,51 @@ TEST(HomeJunkScanView, ReviewKeepsItsPartsAndAFewRowsWholeInAShortWindow) {
             const int bottom = footer->mapTo(page->viewport(), QPoint(0, footer->height())).y();
             EXPECT_LE(bottom, page->viewport()->height());
         } else {
-            EXPECT_EQ(review->height(), static_cast<int>(OverviewHeader::reviewHeight(offered)));
+            EXPECT_EQ(review->height(), static_cast<int>(OverviewHeader::reviewHeight(sectionRoom(window).height())));
             EXPECT_EQ(page->verticalScrollBar()->maximum(), 0);
         }
     }
+}
+
+// A row of "Review & choose" is as high as its line needs at the person's text size, whatever width the list first
+// showed at, after the window is resized to the other width, and when the text size is chosen while the list shows.
+TEST(HomeJunkScanView, ReviewRowsAreAsHighAsTheirLineWhateverWidthTheyFirstShowedAt) {
+    struct Case {
+        double scale;
+        int firstWidth;
+        bool chosenWhileShown = false;
+    };
+    const std::vector<JunkCandidate> found = fortyLocations();
+    // The rows' height by text size and window width, as the first case with them showed it.
+    std::map<std::pair<double, int>, int> heights;
+    for (const Case each : {Case{1.0, 1040}, Case{1.0, 1500}, Case{1.3, 1040}, Case{1.3, 1500}, Case{1.3, 1040, true},
+                            Case{1.3, 1500, true}}) {
+        SCOPED_TRACE(std::to_string(each.scale) + " first at " + std::to_string(each.firstWidth) +
+                     (each.chosenWhileShown ? ", chosen while shown" : ""));
+        ViewHarness h;
+        openReview(h, found, QSize(each.firstWidth, 628), each.scale, each.chosenWhileShown);
+        const auto* list = h.view->reviewList()->findChild<LazyRowList*>(QStringLiteral("review-list"));
+        ASSERT_NE(list, nullptr);
+        for (const int width : {each.firstWidth, each.firstWidth == 1040 ? 1500 : 1040}) {
+            SCOPED_TRACE("at " + std::to_string(width));
+            if (width != each.firstWidth) {
+                h.view->resize(sectionRoom(QSize(width, 628)));
+                test::processEvents();
+            }
+            for (std::size_t index = 0; index < 4; ++index) {
+                const QWidget* row = list->rowWidget(index);
+                ASSERT_NE(row, nullptr) << index;
+                const int needed =
+                    row->hasHeightForWidth() ? row->heightForWidth(row->width()) : row->sizeHint().height();
+                EXPECT_EQ(row->height(), needed) << index;
+                EXPECT_EQ(list->rowTop(index + 1) - list->rowTop(index), row->height()) << index;
+            }
+            const int height = list->rowWidget(0)->height();
+            const auto first = heights.try_emplace({each.scale, width}, height).first;
+            EXPECT_EQ(height, first->second) << "as the first list seen at this text size and width";
+        }
+    }
+    EXPECT_GT((heights[{1.3, 1040}]), (heights[{1.0, 1040}]));
 }
 
 TEST(HomeCards, ACardRendersItsModelAndItsCheckBoxSelectsItsPaths) {

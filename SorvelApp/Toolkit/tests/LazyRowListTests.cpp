@@ -87,6 +87,20 @@ TEST(LazyRowList, BuildsOnlyTheRowsNearTheVisiblePartAndPlacesEveryRowByItsHeigh
     EXPECT_GT(w.asked, made);
 }
 
+// A built row that comes to need another height (its text grew) is placed at it, and the rows under it move.
+TEST(LazyRowList, ABuiltRowThatGrowsIsPlacedAtItsNewHeight) {
+    ListWindow w(400);
+    QWidget* row = w.list->rowWidget(2);
+    ASSERT_NE(row, nullptr);
+    row->findChild<QPushButton*>()->setFixedHeight(50);
+    test::processEvents();
+    EXPECT_EQ(row->height(), 50);
+    EXPECT_EQ(w.list->rowTop(3), 2 * 30 + 50);
+    ASSERT_NE(w.list->rowWidget(3), nullptr);
+    EXPECT_EQ(w.list->rowWidget(3)->y(), 2 * 30 + 50);
+    EXPECT_EQ(w.list->totalHeight(), 398 * 30 + 60 + 50);
+}
+
 TEST(LazyRowList, TheKeyboardGoesFromRowToRowInOrderAndOutAtEitherEnd) {
     ListWindow w(400);
     w.before->setFocus();
