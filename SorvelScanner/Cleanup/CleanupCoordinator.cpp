@@ -551,10 +551,8 @@ void CleanupCoordinator::deliver(const std::shared_ptr<Run>& run, FinishedList l
     auto records = std::make_shared<CleanupRun>();
     records->requests = std::move(run->requests);
     records->outcomes = std::move(run->outcomes);
-    records->itemPolicies = std::move(run->itemPolicies);
     records->prepared = std::move(run->prepared);
     records->reviewedItems = std::move(run->reviewedItems);
-    records->requestsByPath = std::move(run->requestsByPath);
     records->nestedProjects = std::move(run->nestedProjects);
     background(
         [records = std::move(records), entries = std::move(outcome.entries)]() mutable {
