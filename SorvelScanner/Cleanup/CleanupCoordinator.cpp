@@ -510,8 +510,10 @@ void CleanupCoordinator::finish(std::shared_ptr<Run> run) {
     // delivers the outcome only completes it.
     const bool stopped = cancellationRequested.get();
     auto list = std::make_shared<FinishedList>();
+    OutcomeWork work = prepareAnnouncement && !series_ ? prepareAnnouncement() : nullptr;
+    auto beforeAnnouncing = std::make_shared<std::function<void()>>();
     background(
-        [run, list, stopped] {
+        [run, list, stopped, work = std::move(work), beforeAnnouncing] {
             if (stopped) {
                 for (const auto& request : run->requests) {
                     if (!run->outcomes.count(request.url.path))
@@ -521,11 +523,13 @@ void CleanupCoordinator::finish(std::shared_ptr<Run> run) {
             }
             *list = finishedList(*run);
             list->published = list->entries;
+            if (work) *beforeAnnouncing = work(list->entries);
         },
-        [this, run, list] { deliver(run, std::move(*list)); });
+        [this, run, list, beforeAnnouncing] { deliver(run, std::move(*list), std::move(*beforeAnnouncing)); });
 }
 
-void CleanupCoordinator::deliver(const std::shared_ptr<Run>& run, FinishedList list) {
+void CleanupCoordinator::deliver(const std::shared_ptr<Run>& run, FinishedList list,
+                                 std::function<void()> beforeAnnouncing) {
     CleanupOutcome outcome;
     outcome.entries = std::move(list.entries);
     CleanupOutcome published{.id = outcome.id, .entries = std::move(list.published)};
@@ -542,6 +546,7 @@ void CleanupCoordinator::deliver(const std::shared_ptr<Run>& run, FinishedList l
     // What the entry refused before the run follows the run's own entries; the history counts only the run's.
     appendHistory(CleanupRecord(CleanupRecord::Kind::deleted, list.deletedItems,
                                 std::max<std::int64_t>(list.deletedBytes, 0), list.stayedItems));
+    if (beforeAnnouncing && !series_) beforeAnnouncing();
     announce(outcome, std::move(published));
     endExternalOperation(*run->token);
     if (run->completion) run->completion(std::move(outcome));
@@ -551,10 +556,8 @@ void CleanupCoordinator::deliver(const std::shared_ptr<Run>& run, FinishedList l
     auto records = std::make_shared<CleanupRun>();
     records->requests = std::move(run->requests);
     records->outcomes = std::move(run->outcomes);
-    records->itemPolicies = std::move(run->itemPolicies);
     records->prepared = std::move(run->prepared);
     records->reviewedItems = std::move(run->reviewedItems);
-    records->requestsByPath = std::move(run->requestsByPath);
     records->nestedProjects = std::move(run->nestedProjects);
     background(
         [records = std::move(records), entries = std::move(outcome.entries)]() mutable {

@@ -209,7 +209,7 @@ private:
     struct FinishedList;
     static FinishedList finishedList(const Run& run);
     // Completes and delivers the outcome of a run whose list was made.
-    void deliver(const std::shared_ptr<Run>& run, FinishedList list);
+    void deliver(const std::shared_ptr<Run>& run, FinishedList list, std::function<void()> beforeAnnouncing);
     void startWatcher();
     void stopWatcher();
 

@@ -56,6 +56,12 @@ public:
     // A tool's own cleanup command that ran ends in one announcement of the folders it may have changed, those it
     // measures: it names no item of its own, so it has no outcome.
     Event<std::vector<FileURL>> toolCommandChanges;
+    // What an observer works out of a run's entries before the run is announced, on the engine's worker, so that the
+    // turn of the announcement only applies it: asked on the main thread as the run finishes, the work is called on
+    // the worker with the entries, and what it answers (if anything) is called on the main thread just before the
+    // announcement. Set by one observer at most; not asked for the runs of a series.
+    using OutcomeWork = std::function<std::function<void()>(const std::vector<CleanupEntryOutcome>&)>;
+    std::function<OutcomeWork()> prepareAnnouncement;
 
     // The home folder the engine cleans for.
     virtual const FileURL& home() const = 0;

@@ -5,6 +5,7 @@
 #include "CleanupCoordinator.h"
 #include "SorvelScanner/Relocation/RelocationItemLock.h"
 
+#include <algorithm>
 #include <map>
 #include <stop_token>
 #include <string>
@@ -34,10 +35,10 @@ struct CleanupRun {
     CleanupChecks::SnapshotSlots slots;
     std::optional<FilePolicy> basePolicy;
     std::optional<std::string> applicationBundleID;
-    std::vector<std::pair<std::size_t, FilePolicy>> prepared;  // request index, its policy
+    // Request index, its policy; in request order, so a request's policy is found without a map of them all.
+    std::vector<std::pair<std::size_t, FilePolicy>> prepared;
 
     // Revalidation.
-    std::map<std::string, std::size_t> requestsByPath;  // path to request index (first kept)
     std::map<std::string, ReviewedItem> reviewedItems;
     std::int64_t checkedCount = 0;
     std::int64_t checkedBytes = 0;
@@ -47,7 +48,6 @@ struct CleanupRun {
     std::stop_source children;
 
     // Deleting.
-    std::map<std::string, FilePolicy> itemPolicies;
     std::int64_t deletedBytes = 0;
     bool appRemovalUnconfirmed = false;
     // The item being removed: its move record and whether this run moved it to retiring.
@@ -59,6 +59,13 @@ struct CleanupRun {
     std::optional<RelocationItemLock> itemLock;
 
     bool finished = false;
+
+    // The policy the request at `index` was checked with; none when the checks refused it.
+    const FilePolicy* itemPolicy(std::size_t index) const {
+        const auto found = std::lower_bound(prepared.begin(), prepared.end(), index,
+                                            [](const auto& entry, std::size_t wanted) { return entry.first < wanted; });
+        return found != prepared.end() && found->first == index ? &found->second : nullptr;
+    }
 
     void record(const CleanupRequest& request, CleanupStatus status, std::string message, std::int64_t bytes = 0) {
         outcomes[request.url.path] = CleanupEntryOutcome{request.url, status, std::move(message), bytes};

@@ -87,6 +87,8 @@ void CleanupRunSteps::afterValidation(std::shared_ptr<CleanupRun> run, std::opti
     run->slots = {};
     run->basePolicy = engine_.currentPolicy();
     run->prepared.clear();
+    // Made once: growing it moved every policy checked so far, in one turn, each time it doubled.
+    run->prepared.reserve(run->requests.size());
     engine_.report(CleanupProgress{CleanupProgress::Phase::checking, 0, static_cast<std::int64_t>(run->requests.size()),
                                    0, run->bytesTotal});
     checkNext(run, 0);
@@ -154,8 +156,6 @@ void CleanupRunSteps::startRevalidation(std::shared_ptr<CleanupRun> run) {
     // Requests refused above count as checked.
     run->checkedCount = static_cast<std::int64_t>(run->requests.size() - run->prepared.size());
     run->checkedBytes = 0;
-    run->requestsByPath.clear();
-    for (const auto& [index, policy] : run->prepared) run->requestsByPath.emplace(run->requests[index].url.path, index);
     run->nextChild = 0;
     run->inFlight = 0;
     if (!engine_.cancellationRequested.get()) {
@@ -180,13 +180,11 @@ void CleanupRunSteps::startChild(std::shared_ptr<CleanupRun> run) {
                 *failure = failureText(std::current_exception());
             }
         },
-        [this, run, path = run->requests[index].url.path, item, failure] {
-            childFinished(run, path, std::move(*item), *failure);
-        });
+        [this, run, index, item, failure] { childFinished(run, index, std::move(*item), *failure); });
 }
 
-void CleanupRunSteps::childFinished(std::shared_ptr<CleanupRun> run, std::string path, std::optional<ReviewedItem> item,
-                                    std::string failure) {
+void CleanupRunSteps::childFinished(std::shared_ptr<CleanupRun> run, std::size_t index,
+                                    std::optional<ReviewedItem> item, std::string failure) {
     --run->inFlight;
     // 14a. A stop drops this and every later result and cancels the rest.
     if (run->droppingResults || engine_.cancellationRequested.get()) {
@@ -194,11 +192,12 @@ void CleanupRunSteps::childFinished(std::shared_ptr<CleanupRun> run, std::string
             run->droppingResults = true;
             run->children.request_stop();
         }
-    } else if (auto found = run->requestsByPath.find(path); found != run->requestsByPath.end()) {
-        const CleanupRequest& request = run->requests[found->second];
+    } else {
+        // The run's paths are distinct (the entry keeps one request per path): the index names the request.
+        const CleanupRequest& request = run->requests[index];
         // 14b.
         if (item)
-            run->reviewedItems.insert_or_assign(path, std::move(*item));
+            run->reviewedItems.insert_or_assign(request.url.path, std::move(*item));
         else
             run->record(request, CleanupStatus::blocked, "Not deleted: " + failure);
         // 14c, d.
@@ -230,11 +229,7 @@ void CleanupRunSteps::enterDeleting(std::shared_ptr<CleanupRun> run) {
             return ending_.finish(run);
         }
     }
-    // Each item is deleted under the policy it was checked with.
-    run->itemPolicies.clear();
-    // Moved: every child has ended, so nothing reads the prepared policies again.
-    for (auto& [index, policy] : run->prepared)
-        run->itemPolicies.emplace(run->requests[index].url.path, std::move(policy));
+    // Each item is deleted under the policy it was checked with, found where the checks left it.
     run->deletedBytes = 0;
     run->appRemovalUnconfirmed = false;
     deleteNext(run, 0);
@@ -245,7 +240,7 @@ void CleanupRunSteps::deleteNext(std::shared_ptr<CleanupRun> run, std::size_t in
         if (engine_.cancellationRequested.get()) return ending_.finish(run);
         const CleanupRequest& request = run->requests[index];
         // Refused earlier, or its revalidation was dropped.
-        if (!run->reviewedItems.count(request.url.path) || !run->itemPolicies.count(request.url.path)) continue;
+        if (!run->reviewedItems.count(request.url.path) || !run->itemPolicy(index)) continue;
         engine_.report(CleanupProgress{CleanupProgress::Phase::deleting, static_cast<std::int64_t>(index),
                                        static_cast<std::int64_t>(run->requests.size()), run->deletedBytes,
                                        run->bytesTotal});
@@ -264,7 +259,7 @@ void CleanupRunSteps::deleteNext(std::shared_ptr<CleanupRun> run, std::size_t in
 void CleanupRunSteps::removeItem(std::shared_ptr<CleanupRun> run, std::size_t index) {
     const CleanupRequest& request = run->requests[index];
     const ReviewedItem& item = run->reviewedItems.at(request.url.path);
-    const FilePolicy& policy = run->itemPolicies.at(request.url.path);
+    const FilePolicy& policy = *run->itemPolicy(index);
     run->journal = request.retirement;
     run->retiringWritten = false;
 
@@ -399,7 +394,7 @@ void CleanupRunSteps::refuseRetirement(std::shared_ptr<CleanupRun> run, std::siz
 void CleanupRunSteps::removalFinished(std::shared_ptr<CleanupRun> run, std::size_t index, std::exception_ptr error,
                                       std::optional<ProtectedUninstall::Result> helper) {
     const CleanupRequest& request = run->requests[index];
-    const bool privileged = request.systemJunk || run->itemPolicies.at(request.url.path).protectedBundleAccess;
+    const bool privileged = request.systemJunk || run->itemPolicy(index)->protectedBundleAccess;
     if (!privileged) {
         if (error) return recordItemFailure(*run, index, error, false);
         return recordSuccess(*run, index);

@@ -50,7 +50,7 @@ private:
                          std::optional<std::string> bundleID);
     void startRevalidation(std::shared_ptr<CleanupRun> run);
     void startChild(std::shared_ptr<CleanupRun> run);
-    void childFinished(std::shared_ptr<CleanupRun> run, std::string path, std::optional<ReviewedItem> item,
+    void childFinished(std::shared_ptr<CleanupRun> run, std::size_t index, std::optional<ReviewedItem> item,
                        std::string failure);
     void enterDeleting(std::shared_ptr<CleanupRun> run);
     void deleteNext(std::shared_ptr<CleanupRun> run, std::size_t index);

@@ -247,6 +247,14 @@ struct ScanStall {
     double endedAt = 0;  // the monotonic clock's seconds at the end of the longest stall, for `perf report --time`
     double seconds = 0;
     bool finished = false;
+    // Every turn over the goal: its end in seconds from the start, its length and the thread's processor time in it.
+    struct Turn {
+        double at = 0;
+        double milliseconds = 0;
+        double processor = 0;
+    };
+    std::vector<Turn> over;
+    double startedAt = 0;  // the monotonic clock's seconds at the start
 };
 
 // The longest the interface thread went without turning its event loop, from `start` until `done` and what it drew
@@ -259,6 +267,7 @@ ScanStall stallUntil(const std::function<void()>& start, const std::function<boo
     double lastProcessor = threadMilliseconds();
     double longestProcessor = 0;
     double mostProcessor = 0;
+    std::vector<ScanStall::Turn> over;
     QTimer beat;
     beat.setTimerType(Qt::PreciseTimer);
     beat.setInterval(1);
@@ -271,6 +280,9 @@ ScanStall stallUntil(const std::function<void()>& start, const std::function<boo
             longestProcessor = processor - lastProcessor;
         }
         mostProcessor = std::max(mostProcessor, processor - lastProcessor);
+        if (static_cast<double>(now - last) / 1e6 > stallGoal)
+            over.push_back(
+                {static_cast<double>(now) / 1e9, static_cast<double>(now - last) / 1e6, processor - lastProcessor});
         last = now;
         lastProcessor = processor;
     });
@@ -287,6 +299,8 @@ ScanStall stallUntil(const std::function<void()>& start, const std::function<boo
     stall.longest = static_cast<double>(longest) / 1e6;
     stall.longestProcessor = longestProcessor;
     stall.mostProcessor = mostProcessor;
+    stall.over = std::move(over);
+    stall.startedAt = static_cast<double>(clock.msecsSinceReference()) / 1e3;
     stall.endedAt = static_cast<double>(clock.msecsSinceReference()) / 1e3 + static_cast<double>(longestEnd) / 1e9;
     return stall;
 }
@@ -302,6 +316,10 @@ void reportStall(const char* name, const ScanStall& stall) {
         "thread's processor time in it %.1f ms, at most %.1f ms between two turns)\n",
         name, stall.longest, stall.seconds, stall.finished ? "" : " (did not finish)", stallGoal,
         stall.longest <= stallGoal ? "ok" : "OVER", stall.endedAt, stall.longestProcessor, stall.mostProcessor);
+    for (const ScanStall::Turn& turn : stall.over)
+        std::printf("  a turn over the goal at %.3f s: %.1f ms (processor %.1f ms; ended at %.3f s of the monotonic "
+                    "clock)\n",
+                    turn.at, turn.milliseconds, turn.processor, stall.startedAt + turn.at);
     std::fflush(stdout);
 }
 

@@ -466,6 +466,37 @@ TEST(CleanupCoordinatorTest, AStopWhileTheFinishedListIsMade) {
     }
 }
 
+// What an observer works out of a finishing run's entries is worked out on the engine's worker, and its answer runs
+// in the window's turn just before the announcement; the runs of a series are not asked.
+TEST(CleanupCoordinatorTest, AnObserversWorkOnTheEntriesIsDoneOnTheWorkerBeforeTheAnnouncement) {
+    EngineHarness h;
+    for (auto name : {"a", "b", "c"}) h.tree.file(name);
+    const std::thread::id window = std::this_thread::get_id();
+    Lines seen;
+    int asked = 0;
+    h.engine().prepareAnnouncement = [&]() -> CleanupEngine::OutcomeWork {
+        ++asked;
+        return [&](const std::vector<CleanupEntryOutcome>& entries) -> std::function<void()> {
+            const std::string where = std::this_thread::get_id() == window ? "window" : "worker";
+            const std::string line = "worked out " + std::to_string(entries.size()) + " on the " + where;
+            return [&seen, line] { seen.push_back(line); };
+        };
+    };
+    const auto announced = h.engine().outcomes.subscribe(
+        [&](const CleanupOutcome& outcome) { seen.push_back("announced " + std::to_string(outcome.entries.size())); });
+
+    h.clean({h.request("a"), h.request("b")});
+    EXPECT_EQ(seen, (Lines{"worked out 2 on the worker", "announced 2"}));
+    EXPECT_EQ(asked, 1);
+
+    seen.clear();
+    h.engine().beginSeries();
+    h.clean({h.request("c")});
+    h.engine().endSeries({});
+    EXPECT_EQ(seen, (Lines{"announced 1"}));
+    EXPECT_EQ(asked, 1);
+}
+
 TEST(CleanupCoordinatorTest, RemovalFailureClassification) {
     struct Case {
         std::string name;

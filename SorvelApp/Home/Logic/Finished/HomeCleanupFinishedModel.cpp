@@ -33,10 +33,24 @@ constexpr ReasonFacts reasons[] = {
 
 }  // namespace
 
+HomeCleanupFinishedModel::HomeCleanupFinishedModel(const CleanupOutcome& outcome,
+                                                   const std::vector<HomeLeftAloneApp>& leftAlone,
+                                                   const std::vector<HomeLeftAloneApp>& cleanedApps)
+    : outcome_(outcome),
+      leftAlone_(leftAlone),
+      cleanedApps_(cleanedApps),
+      deletedCount_(outcome.deletedCount()),
+      deletedBytes_(outcome.deletedBytes()),
+      unconfirmedCount_(CleanupResultText::unconfirmedCount(outcome)),
+      stopped_(CleanupResultText::stopped(outcome)) {
+    std::copy_if(outcome.entries.begin(), outcome.entries.end(), std::back_inserter(stayed_),
+                 [](const CleanupEntryOutcome& entry) { return entry.status != CleanupStatus::deleted; });
+}
+
 HomeCleanupFinishedCopy HomeCleanupFinishedModel::copy() const {
     HomeCleanupFinishedCopy copy;
-    copy.deletedBytes = outcome_.deletedBytes();
-    copy.deletedCount = outcome_.deletedCount();
+    copy.deletedBytes = deletedBytes_;
+    copy.deletedCount = deletedCount_;
     copy.requestedCount = static_cast<std::int64_t>(outcome_.entries.size());
     for (const auto& app : leftAlone_) {
         if (!app.canRetry) continue;
@@ -45,8 +59,8 @@ HomeCleanupFinishedCopy HomeCleanupFinishedModel::copy() const {
     }
     copy.retryableBytes = copy.waitingBytes;
     copy.cleanedApps = static_cast<std::int64_t>(cleanedApps_.size());
-    copy.stopped = CleanupResultText::stopped(outcome_);
-    copy.unconfirmedCount = CleanupResultText::unconfirmedCount(outcome_);
+    copy.stopped = stopped_;
+    copy.unconfirmedCount = unconfirmedCount_;
     return copy;
 }
 
@@ -60,7 +74,7 @@ std::string HomeCleanupFinishedModel::eyebrow() const {
 
 std::string HomeCleanupFinishedModel::headline() const { return CleanupResultText::headline(outcome_); }
 
-bool HomeCleanupFinishedModel::amberBadge() const { return outcome_.deletedCount() == 0; }
+bool HomeCleanupFinishedModel::amberBadge() const { return deletedCount_ == 0; }
 
 std::vector<HomeFinishedChip> HomeCleanupFinishedModel::chips() const {
     const auto figures = copy();
@@ -71,7 +85,7 @@ std::vector<HomeFinishedChip> HomeCleanupFinishedModel::chips() const {
                              sharedByteCountFormatter().string(figures.waitingBytes) + " kept",
                          HomeFinishedChip::Tone::attention});
     }
-    if (const auto stayed = static_cast<std::int64_t>(stayedEntries().size()); stayed >= 1)
+    if (const auto stayed = static_cast<std::int64_t>(stayed_.size()); stayed >= 1)
         chips.push_back({countedNoun(stayed, "item", "items") + " need attention", HomeFinishedChip::Tone::neutral});
     return chips;
 }
@@ -83,18 +97,14 @@ std::vector<CleanupEntryOutcome> HomeCleanupFinishedModel::deletedEntries() cons
     return entries;
 }
 
-std::vector<CleanupEntryOutcome> HomeCleanupFinishedModel::stayedEntries() const {
-    std::vector<CleanupEntryOutcome> entries;
-    std::copy_if(outcome_.entries.begin(), outcome_.entries.end(), std::back_inserter(entries),
-                 [](const CleanupEntryOutcome& entry) { return entry.status != CleanupStatus::deleted; });
-    return entries;
-}
+std::vector<CleanupEntryOutcome> HomeCleanupFinishedModel::stayedEntries() const { return stayed_; }
 
 std::vector<HomeReasonGroup> HomeCleanupFinishedModel::reasonGroups() const {
     std::vector<HomeReasonGroup> groups;
     for (const auto& facts : reasons) {
         std::vector<CleanupEntryOutcome> entries;
-        std::copy_if(outcome_.entries.begin(), outcome_.entries.end(), std::back_inserter(entries),
+        // Every reason is a status other than deleted.
+        std::copy_if(stayed_.begin(), stayed_.end(), std::back_inserter(entries),
                      [&](const CleanupEntryOutcome& entry) { return entry.status == facts.status; });
         if (entries.empty()) continue;
         HomeReasonGroup group{
@@ -111,11 +121,11 @@ std::vector<HomeReasonGroup> HomeCleanupFinishedModel::reasonGroups() const {
 }
 
 std::string HomeCleanupFinishedModel::stayedHeader() const {
-    return "Details for " + countedNoun(static_cast<std::int64_t>(stayedEntries().size()), "item", "items") +
+    return "Details for " + countedNoun(static_cast<std::int64_t>(stayed_.size()), "item", "items") +
            " not confirmed deleted";
 }
 
-bool HomeCleanupFinishedModel::stayedOpensExpanded() const { return outcome_.deletedCount() == 0; }
+bool HomeCleanupFinishedModel::stayedOpensExpanded() const { return deletedCount_ == 0; }
 
 bool HomeCleanupFinishedModel::showsApps(bool dismissed) const {
     return leftAlone_.empty() ? !cleanedApps_.empty() : !dismissed;

@@ -51,8 +51,7 @@ public:
     static constexpr std::size_t shortGrid = 8;
 
     HomeCleanupFinishedModel(const CleanupOutcome& outcome, const std::vector<HomeLeftAloneApp>& leftAlone,
-                             const std::vector<HomeLeftAloneApp>& cleanedApps)
-        : outcome_(outcome), leftAlone_(leftAlone), cleanedApps_(cleanedApps) {}
+                             const std::vector<HomeLeftAloneApp>& cleanedApps);
 
     HomeCleanupFinishedCopy copy() const;
     std::string eyebrow() const;
@@ -79,6 +78,12 @@ private:
     const CleanupOutcome& outcome_;
     const std::vector<HomeLeftAloneApp>& leftAlone_;
     const std::vector<HomeLeftAloneApp>& cleanedApps_;
+    // Counted once: a large cleanup's outcome holds tens of thousands of entries, and the view asks often.
+    std::int64_t deletedCount_ = 0;
+    std::int64_t deletedBytes_ = 0;
+    std::int64_t unconfirmedCount_ = 0;
+    bool stopped_ = false;
+    std::vector<CleanupEntryOutcome> stayed_;  // in outcome order
 };
 
 }  // namespace sorvel

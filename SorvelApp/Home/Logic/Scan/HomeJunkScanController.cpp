@@ -97,6 +97,9 @@ HomeJunkScanController::HomeJunkScanController(Services services)
         for (const FileURL& folder : folders) changes.touched.push_back(folder.path);
         applyChanges(changes);
     });
+    // Asked only while the controller lives: the engine may outlive it.
+    cleanup_.prepareAnnouncement =
+        lifetime_.guard([this] { return verdictsOfOutcome(); }, CleanupEngine::OutcomeWork{});
     if (!historyDirectory_) return;
     try {
         storageHistory_ =
@@ -126,6 +129,28 @@ void HomeJunkScanController::settleLoans() {
     for (const auto& each : std::exchange(loans_, {})) {
         if (const auto loan = each.lock()) loan->settle();
     }
+    for (const auto& each : std::exchange(readings_, {})) {
+        if (const auto reading = each.lock()) reading->end();
+    }
+}
+
+CleanupEngine::OutcomeWork HomeJunkScanController::verdictsOfOutcome() {
+    // Tens of thousands of deleted locations take the window far longer than a frame to match against the result.
+    if (!result->has_value() || (*result)->candidates.empty()) return nullptr;
+    std::erase_if(readings_, [](const std::weak_ptr<HomeResultReading>& reading) { return reading.expired(); });
+    auto reading = std::make_shared<HomeResultReading>((*result)->candidates);
+    readings_.push_back(reading);
+    auto keep = lifetime_.guard([this](PreparedVerdicts& prepared) { preparedVerdicts_ = std::move(prepared); });
+    return [reading, keep](const std::vector<CleanupEntryOutcome>& entries) -> std::function<void()> {
+        const HomeResultChanges changes = HomeResultChanges::of(entries);
+        std::vector<HomeResultChanges::Verdict> verdicts;
+        if (!reading->read(
+                [&](const std::vector<JunkCandidate>& candidates) { verdicts = changes.verdicts(candidates); }))
+            return nullptr;
+        return [keep, prepared = PreparedVerdicts{reading, entries.size(), std::move(verdicts)}]() mutable {
+            keep(prepared);
+        };
+    };
 }
 
 std::optional<std::int64_t> HomeJunkScanController::resultCandidateCount() const {
@@ -655,19 +680,19 @@ void HomeJunkScanController::cancel() {
 }
 
 void HomeJunkScanController::applyCleanupOutcome(const CleanupOutcome& outcome) {
+    std::optional<PreparedVerdicts> prepared = std::exchange(preparedVerdicts_, std::nullopt);
     if (!result->has_value() && !scanning.get()) return;
     // What was deleted, and what else the cleanup touched: a location inside or around either changed.
-    HomeResultChanges changes;
-    for (const auto& entry : outcome.entries) {
-        if (entry.status == CleanupStatus::deleted)
-            changes.deleted.push_back(entry.url.path);
-        else if (entry.status != CleanupStatus::cancelled)
-            changes.touched.push_back(entry.url.path);
-    }
-    applyChanges(changes);
+    const HomeResultChanges changes = HomeResultChanges::of(outcome.entries);
+    // The verdicts the engine's worker worked out hold while the result it read stands.
+    std::vector<HomeResultChanges::Verdict> verdicts;
+    if (prepared && !prepared->reading->ended() && prepared->entries == outcome.entries.size())
+        verdicts = std::move(prepared->verdicts);
+    applyChanges(changes, std::move(verdicts));
 }
 
-void HomeJunkScanController::applyChanges(const HomeResultChanges& changes) {
+void HomeJunkScanController::applyChanges(const HomeResultChanges& changes,
+                                          std::vector<HomeResultChanges::Verdict> verdicts) {
     // The categories a running scan finished were measured before: whatever it keeps or publishes takes the change.
     if (scanning.get()) {
         for (const auto path : changes.deleted) deletedDuringScan_.insert(path);
@@ -676,7 +701,7 @@ void HomeJunkScanController::applyChanges(const HomeResultChanges& changes) {
     if (!result->has_value()) return;
     // An operation elsewhere (Files, Developer, a move) often touches nothing of the result: it is published as it
     // is, its figures, review copies and lent locations stay good, and nothing is made again in the window's turn.
-    std::vector<HomeResultChanges::Verdict> verdicts = changes.verdicts((*result)->candidates);
+    if (verdicts.size() != (*result)->candidates.size()) verdicts = changes.verdicts((*result)->candidates);
     if (std::all_of(verdicts.begin(), verdicts.end(),
                     [](HomeResultChanges::Verdict verdict) { return verdict == HomeResultChanges::Verdict::stays; })) {
         result.modify([](std::optional<JunkScanResult>&) {});

@@ -9,6 +9,7 @@
 
 #include "SorvelApp/Home/Logic/Scan/HomeHistorySaves.h"
 #include "SorvelApp/Home/Logic/Scan/HomeResultChanges.h"
+#include "SorvelApp/Home/Logic/Scan/HomeResultReading.h"
 #include "SorvelApp/Home/Logic/Common/HomeLentLocations.h"
 #include "SorvelApp/Home/Logic/Scan/HomeScanClock.h"
 #include "SorvelApp/Home/Logic/Common/HomeResultFigures.h"
@@ -19,6 +20,7 @@
 #include "SorvelApp/Home/Logic/Common/ScanTimeEstimate.h"
 #include "SorvelApp/Home/Logic/Common/HomeScanActivity.h"
 #include "SorvelScanner/Applications/InstalledApplication.h"
+#include "SorvelScanner/Cleanup/CleanupEngine.h"
 #include "SorvelScanner/Cleanup/CleanupOutcome.h"
 #include "SorvelScanner/Cleanup/CleanupRunningApp.h"
 #include "SorvelApp/Home/Logic/Common/HomeLeftAloneApp.h"
@@ -203,10 +205,13 @@ private:
                          const std::optional<JunkScanResult>& fresh, std::exception_ptr error,
                          OperationLock::Token token);
     void finishRecheck(const Uuid& generation, OperationLock::Token token);
-    void applyChanges(const HomeResultChanges& changes);
+    // `verdicts` worked out already for the result as it stands, or none.
+    void applyChanges(const HomeResultChanges& changes, std::vector<HomeResultChanges::Verdict> verdicts = {});
     bool changedDuringScan() const;
-    // Before the result changes: what is lent of it is copied.
+    // Before the result changes: what is lent of it is copied, and its readings end.
     void settleLoans();
+    // The engine's worker works out a finishing run's verdicts over the result, for its announcement.
+    CleanupEngine::OutcomeWork verdictsOfOutcome();
 
     MainThreadExecutor& executor_;
     HomeScanClock& clock_;
@@ -233,6 +238,15 @@ private:
     void forgetPrepared();
     std::optional<PreparedSelection> preparedSelection_ = {};
     std::vector<std::weak_ptr<HomeLentLocations>> loans_ = {};
+    std::vector<std::weak_ptr<HomeResultReading>> readings_ = {};
+    // A finishing run's verdicts, worked out on the engine's worker over the result its reading read; good for the
+    // announcement that follows while that reading has not ended.
+    struct PreparedVerdicts {
+        std::shared_ptr<HomeResultReading> reading;
+        std::size_t entries = 0;  // the run's entries they were worked out from
+        std::vector<HomeResultChanges::Verdict> verdicts;
+    };
+    std::optional<PreparedVerdicts> preparedVerdicts_ = {};
     bool historyWritable_ = true;
     // The saves in order: a save that finds a later one written already writes nothing.
     std::shared_ptr<HomeHistorySaves> historySaves_;

@@ -54,6 +54,17 @@ std::vector<char> lengthsOf(const PathSet& paths) {
 
 }  // namespace
 
+HomeResultChanges HomeResultChanges::of(const std::vector<CleanupEntryOutcome>& entries) {
+    HomeResultChanges changes;
+    for (const auto& entry : entries) {
+        if (entry.status == CleanupStatus::deleted)
+            changes.deleted.push_back(entry.url.path);
+        else if (entry.status != CleanupStatus::cancelled)
+            changes.touched.push_back(entry.url.path);
+    }
+    return changes;
+}
+
 std::vector<Verdict> HomeResultChanges::verdicts(const std::vector<JunkCandidate>& locations) const {
     std::vector<Verdict> verdicts(locations.size(), Verdict::stays);
     if (empty()) return verdicts;

@@ -4,6 +4,7 @@
 // locations left look for a path above or beneath them.
 #pragma once
 
+#include "SorvelScanner/Cleanup/CleanupEntryOutcome.h"
 #include "SorvelScanner/Junk/JunkCandidate.h"
 
 #include <string_view>
@@ -17,6 +18,10 @@ struct HomeResultChanges {
     // Paths as the engine reported them; every deleted path counts as touched too.
     std::vector<std::string_view> deleted;
     std::vector<std::string_view> touched;
+
+    // What a cleanup's entries did: the deleted ones, and the others touched unless they never started. The paths
+    // point into `entries`.
+    static HomeResultChanges of(const std::vector<CleanupEntryOutcome>& entries);
 
     bool empty() const { return deleted.empty() && touched.empty(); }
     // One verdict per location, in order.

@@ -632,6 +632,31 @@ TEST(HomeCleanupOutcome, DeletedLocationsLeaveAndTouchedOnesBecomeUnavailable) {
     EXPECT_EQ((*controller.result)->candidates.size(), 4u);
 }
 
+// The engine's worker works out a finishing run's verdicts over the result; they hold only while that result stands,
+// so a result that changed in between gets its own.
+TEST(HomeCleanupOutcome, VerdictsWorkedOutOnTheWorkerHoldOnlyForTheResultTheyRead) {
+    for (const bool changedBetween : {false, true}) {
+        SCOPED_TRACE(changedBetween);
+        ControllerHarness harness;
+        auto& controller = *harness.controller;
+        harness.scanTo({candidate("/a", 20), candidate("/b", 10)});
+        ASSERT_TRUE(harness.cleanup->prepareAnnouncement);
+        const CleanupEngine::OutcomeWork work = harness.cleanup->prepareAnnouncement();
+        ASSERT_TRUE(work);
+        CleanupOutcome outcome;
+        outcome.entries = {{FileURL("/a"), CleanupStatus::deleted, ""}};
+        const std::function<void()> beforeAnnouncing = work(outcome.entries);
+        ASSERT_TRUE(beforeAnnouncing);
+        // As many locations, in the other order: the first verdicts would drop /b.
+        if (changedBetween) harness.scanTo({candidate("/b", 20), candidate("/a", 10)});
+        beforeAnnouncing();
+        controller.applyCleanupOutcome(outcome);
+        const auto& left = (*controller.result)->candidates;
+        ASSERT_EQ(left.size(), 1u);
+        EXPECT_EQ(left[0].url.path, "/b");
+    }
+}
+
 // A cleanup that ends while a scan measures, without stopping it (nothing of it deleted, or a caller that does not
 // stop scans): the result the scan publishes was measured partly before, so it takes the change too, once.
 TEST(HomeCleanupOutcome, AChangeDuringAScanReachesTheResultItPublishesAndNoLaterOne) {
