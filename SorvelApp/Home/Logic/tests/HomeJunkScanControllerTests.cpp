@@ -191,6 +191,41 @@ TEST(HomeScanRun, CancellingKeepsTheFinishedCategoriesAndIgnoresLateStatusLines)
     EXPECT_FALSE(controller.hasTask());
 }
 
+// The scan's workers start once the window has drawn the scan's start: a cancel before then still ends the scan as
+// cancelled, and a controller gone by then starts nothing.
+TEST(HomeScanRun, ACancelBeforeTheWorkersStartEndsTheScanAsCancelled) {
+    ControllerHarness harness;
+    harness.executor.holdsFrames = true;
+    auto& controller = *harness.controller;
+    bool measured = false;
+    harness.scanner = [&](const JunkScanRequest&, const JunkScanCallbacks&, std::stop_token stop) {
+        measured = true;
+        checkCancellation(stop);
+        return resultWith({candidate("/found", 7)});
+    };
+    controller.startScan();
+    EXPECT_TRUE(controller.scanning.get());
+    EXPECT_EQ(harness.workers.pending(), 0u);
+    controller.cancel();
+    harness.executor.drawFrame();
+    ASSERT_EQ(harness.workers.pending(), 1u);
+    harness.finishWork();
+    EXPECT_FALSE(measured);
+    EXPECT_EQ(controller.terminal.get(), HomeJunkScanController::TerminalState::cancelled());
+    EXPECT_EQ(controller.message->value(),
+              "Scan stopped. Completed categories are retained; the requested scan did not finish. No files were "
+              "changed.");
+    EXPECT_FALSE(controller.scanning.get());
+    EXPECT_FALSE(controller.hasTask());
+
+    controller.startScan();
+    harness.run.reset();
+    harness.quit.reset();
+    harness.controller.reset();
+    harness.executor.drawFrame();
+    EXPECT_EQ(harness.workers.pending(), 0u);
+}
+
 // The system's scan over a home without the Logs folder it looks for by its macOS name: stopped once a category
 // finished, the kept categories say no more about what could not be checked than the finished scan does.
 TEST(HomeScanRun, AStoppedScanCountsNoAbsentPlaceAsUnavailable) {

@@ -18,6 +18,8 @@
 #include <map>
 #include <memory>
 #include <stop_token>
+#include <utility>
+#include <vector>
 
 namespace sorvel::home_testing {
 
@@ -44,6 +46,21 @@ public:
 private:
     double now_ = 1000;
     std::multimap<double, std::function<void()>> timers_;
+};
+
+// Work waiting for the window's frame runs at once, or, once the test holds frames, when the test draws one.
+struct FrameExecutor : QueuedExecutor {
+    void afterFrame(Work work) override {
+        if (holdsFrames)
+            frameWork.push_back(std::move(work));
+        else
+            work();
+    }
+    void drawFrame() {
+        for (auto& work : std::exchange(frameWork, {})) work();
+    }
+    bool holdsFrames = false;
+    std::vector<Work> frameWork;
 };
 
 // Worker jobs run when the test says so, on the test's thread.
@@ -165,7 +182,7 @@ struct ControllerHarness {
 
     testing::ScratchFolder scratch;
     UserDefaults defaults{"local.sorvel.home-tests", FileURL(scratch.path() + "/Preferences", true)};
-    QueuedExecutor executor;
+    FrameExecutor executor;
     SkippedFolders skippedFolders{defaults, executor};
     VirtualClock clock;
     ManualWorkers workers;
