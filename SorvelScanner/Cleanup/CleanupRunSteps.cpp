@@ -180,7 +180,7 @@ void CleanupRunSteps::startChild(std::shared_ptr<CleanupRun> run) {
                 *failure = failureText(std::current_exception());
             }
         },
-        [this, run, index, item, failure] { childFinished(run, index, std::move(*item), *failure); });
+        [this, run, index = index, item, failure] { childFinished(run, index, std::move(*item), *failure); });
 }
 
 void CleanupRunSteps::childFinished(std::shared_ptr<CleanupRun> run, std::size_t index,
