@@ -18,9 +18,30 @@ namespace sorvel::HeapGrowth {
 // otherwise merged all of them at once, and froze the window for a hundred milliseconds and more.
 void useLargeSteps();
 
-// Hands the free pages inside every heap back to the system, on a thread of its own that holds each heap in turn.
-// That thread runs at the caller's priority: call it from the interface thread. From a lowered background thread
-// it held the interface thread's heap while the scan's workers took the cores, and the window waited 45 ms.
+// Hands the free pages inside every heap back to the system, on a thread of its own that holds each heap in turn, once
+// no `Busy` lives and the process has been quiet for a second (GiveBackSchedule.h): while a heap is held, a thread
+// that frees into it waits, and the interface thread frees what other threads made for it. Requests meanwhile make
+// one hand-back. The thread runs at the caller's priority: call it from the interface thread. From a lowered
+// background thread it held the interface thread's heap while the scan's workers took the cores, and the window
+// waited 45 ms.
 void giveBackFreePages();
+
+// Held by a scan or cleanup for as long as it runs and until what it made is freed: the pages go back after it.
+class Busy {
+public:
+    Busy();
+    ~Busy();
+    Busy(Busy&& other) noexcept;
+    Busy& operator=(Busy&& other) noexcept;
+    Busy(const Busy&) = delete;
+    Busy& operator=(const Busy&) = delete;
+
+private:
+    bool holds_ = true;
+};
+
+// Waits while the pages are being handed back: a worker about to allocate much calls it first, so that the heap it
+// takes is not one being held, nor what it posts to the interface thread allocated there.
+void waitWhileGivingBack();
 
 }  // namespace sorvel::HeapGrowth

@@ -1,11 +1,10 @@
 #include "platform/SetIdEnvironment.h"
 
 #include <sys/auxv.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdlib>
-
-extern char** environ;
 
 namespace sorvel::SetIdEnvironment {
 

@@ -1,6 +1,7 @@
 #include "WorkerThreads.h"
 
 #include "platform/BackgroundPriority.h"
+#include "platform/HeapGrowth.h"
 
 #include <utility>
 
@@ -22,6 +23,7 @@ std::stop_source WorkerThreads::start(std::function<void(std::stop_token)> work)
     Worker& worker = workers_.emplace_back();
     worker.thread = std::jthread([finished = worker.finished, work = std::move(work)](std::stop_token stop) {
         BackgroundPriority::lowerCallingThread();
+        HeapGrowth::waitWhileGivingBack();
         work(stop);
         finished->store(true);
     });

@@ -4,6 +4,7 @@
 #include "CleanupChecks.h"
 #include "CleanupCoordinator.h"
 #include "SorvelScanner/Relocation/RelocationItemLock.h"
+#include "platform/HeapGrowth.h"
 
 #include <algorithm>
 #include <map>
@@ -15,6 +16,8 @@
 namespace sorvel {
 
 struct CleanupRun {
+    // The heaps' free pages go back only after the run and its records are freed.
+    HeapGrowth::Busy busy;
     // Inputs, settled by the clean entry.
     std::vector<CleanupRequest> requests;
     std::optional<FileURL> application;

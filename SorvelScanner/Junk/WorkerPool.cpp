@@ -2,6 +2,7 @@
 
 #include "SorvelScanner/Scanning/VolumeScanner.h"
 #include "platform/BackgroundPriority.h"
+#include "platform/HeapGrowth.h"
 
 #include <algorithm>
 
@@ -46,6 +47,7 @@ void WorkerPool::submitFirst(std::function<void()> job) {
 
 void WorkerPool::work() {
     BackgroundPriority::lowerCallingThread();
+    HeapGrowth::waitWhileGivingBack();
     for (;;) {
         std::function<void()> job;
         {

@@ -247,11 +247,13 @@ struct ScanStall {
     double endedAt = 0;  // the monotonic clock's seconds at the end of the longest stall, for `perf report --time`
     double seconds = 0;
     bool finished = false;
-    // Every turn over the goal: its end in seconds from the start, its length and the thread's processor time in it.
+    // Every turn over the goal: its end in seconds from the start, its length, the thread's processor time in it and
+    // how long it stood ready for a core; the rest of the turn it was blocked.
     struct Turn {
         double at = 0;
         double milliseconds = 0;
         double processor = 0;
+        double waited = 0;
     };
     std::vector<Turn> over;
     double startedAt = 0;  // the monotonic clock's seconds at the start
@@ -265,6 +267,7 @@ ScanStall stallUntil(const std::function<void()>& start, const std::function<boo
     qint64 longest = 0;
     qint64 longestEnd = 0;
     double lastProcessor = threadMilliseconds();
+    double lastWaited = waitedForCoreMilliseconds();
     double longestProcessor = 0;
     double mostProcessor = 0;
     std::vector<ScanStall::Turn> over;
@@ -274,6 +277,7 @@ ScanStall stallUntil(const std::function<void()>& start, const std::function<boo
     QObject::connect(&beat, &QTimer::timeout, [&] {
         const qint64 now = clock.nsecsElapsed();
         const double processor = threadMilliseconds();
+        const double waited = waitedForCoreMilliseconds();
         if (now - last > longest) {
             longest = now - last;
             longestEnd = now;
@@ -281,10 +285,11 @@ ScanStall stallUntil(const std::function<void()>& start, const std::function<boo
         }
         mostProcessor = std::max(mostProcessor, processor - lastProcessor);
         if (static_cast<double>(now - last) / 1e6 > stallGoal)
-            over.push_back(
-                {static_cast<double>(now) / 1e9, static_cast<double>(now - last) / 1e6, processor - lastProcessor});
+            over.push_back({static_cast<double>(now) / 1e9, static_cast<double>(now - last) / 1e6,
+                            processor - lastProcessor, waited - lastWaited});
         last = now;
         lastProcessor = processor;
+        lastWaited = waited;
     });
     clock.start();
     beat.start();
@@ -317,9 +322,9 @@ void reportStall(const char* name, const ScanStall& stall) {
         name, stall.longest, stall.seconds, stall.finished ? "" : " (did not finish)", stallGoal,
         stall.longest <= stallGoal ? "ok" : "OVER", stall.endedAt, stall.longestProcessor, stall.mostProcessor);
     for (const ScanStall::Turn& turn : stall.over)
-        std::printf("  a turn over the goal at %.3f s: %.1f ms (processor %.1f ms; ended at %.3f s of the monotonic "
-                    "clock)\n",
-                    turn.at, turn.milliseconds, turn.processor, stall.startedAt + turn.at);
+        std::printf("  a turn over the goal at %.3f s: %.1f ms (processor %.1f ms, waited for a core %.1f ms; ended at "
+                    "%.3f s of the monotonic clock)\n",
+                    turn.at, turn.milliseconds, turn.processor, turn.waited, stall.startedAt + turn.at);
     std::fflush(stdout);
 }
 

@@ -11,6 +11,7 @@
 #include "SorvelScanner/Storage/StorageScanSnapshot.h"
 #include "SorvelScanner/Storage/StorageSizeChange.h"
 #include "platform/FileURL.h"
+#include "platform/HeapGrowth.h"
 #include "platform/Uuid.h"
 
 #include <exception>
@@ -57,6 +58,8 @@ struct HomeScanRun {
     // The review list's own copy of the found locations, so that opening the list does not copy them.
     std::optional<std::vector<JunkCandidate>> reviewCopies = {};
     std::exception_ptr error = {};
+    // The heaps' free pages go back only after the run and what it made are freed.
+    HeapGrowth::Busy busy = {};
 };
 
 }  // namespace sorvel
