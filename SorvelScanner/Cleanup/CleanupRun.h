@@ -58,6 +58,8 @@ struct CleanupRun {
     bool retiringWritten = false;
     // The request whose move the relocation engine's guard has just proved, about to be removed.
     std::optional<std::size_t> proved;
+    // The request whose running owners and tools were just observed again and let it go on.
+    std::optional<std::size_t> preflighted;
     // Held from that proof until the removal is recorded: no other Sorvel changes the move meanwhile.
     std::optional<RelocationItemLock> itemLock;
 

@@ -257,6 +257,8 @@ void CleanupRunSteps::deleteNext(std::shared_ptr<CleanupRun> run, std::size_t in
 }
 
 void CleanupRunSteps::removeItem(std::shared_ptr<CleanupRun> run, std::size_t index) {
+    if (run->preflighted != index) return preflightItem(run, index);
+    run->preflighted.reset();
     const CleanupRequest& request = run->requests[index];
     const ReviewedItem& item = run->reviewedItems.at(request.url.path);
     const FilePolicy& policy = *run->itemPolicy(index);
@@ -266,15 +268,6 @@ void CleanupRunSteps::removeItem(std::shared_ptr<CleanupRun> run, std::size_t in
     enum class Path { ordinary, application, system };
     Path path = Path::ordinary;
     try {
-        // Running owners and tools, observed again right before this item.
-        const auto owners = CleanupChecks::observedOwners(engine_.providers().runningApplications(), run->identifiers);
-        run->slots = {};
-        CleanupChecks::preflight(checkSources(), request.url, owners, run->slots, request.projectRoot);
-        auto nested = run->nestedProjects.find(request.url.path);
-        if (nested != run->nestedProjects.end())
-            for (const auto& [url, project] : nested->second)
-                CleanupChecks::preflight(checkSources(), url, owners, run->slots, project);
-
         // The move record, proved against both sides of the move, then advanced to retiring before anything is
         // touched.
         if (request.retirement) {
@@ -344,6 +337,43 @@ void CleanupRunSteps::removeItem(std::shared_ptr<CleanupRun> run, std::size_t in
             removalFinished(run, index, *error, *helper);
             run->itemLock.reset();
             deleteNext(run, index + 1);
+        });
+}
+
+void CleanupRunSteps::preflightItem(std::shared_ptr<CleanupRun> run, std::size_t index) {
+    // Running owners and tools, observed again right before this item. Listing them reads every process of the user,
+    // which waits while a busy one holds its memory map, and it comes once per item: off the main thread. The run
+    // waits for it, so its slots and identifier cache have one user at a time.
+    auto error = std::make_shared<std::exception_ptr>();
+    engine_.background(
+        [this, run, index, error] {
+            try {
+                const CleanupRequest& request = run->requests[index];
+                const auto owners =
+                    CleanupChecks::observedOwners(engine_.providers().runningApplications(), run->identifiers);
+                run->slots = {};
+                CleanupChecks::preflight(checkSources(), request.url, owners, run->slots, request.projectRoot);
+                auto nested = run->nestedProjects.find(request.url.path);
+                if (nested != run->nestedProjects.end())
+                    for (const auto& [url, project] : nested->second)
+                        CleanupChecks::preflight(checkSources(), url, owners, run->slots, project);
+            } catch (...) {
+                *error = std::current_exception();
+            }
+        },
+        [this, run, index, error] {
+            if (*error) {
+                recordItemFailure(*run, index, *error, true);
+                run->itemLock.reset();
+                return deleteNext(run, index + 1);
+            }
+            // A stop while the check ran leaves the item as it is.
+            if (engine_.cancellationRequested.get()) {
+                run->itemLock.reset();
+                return ending_.finish(run);
+            }
+            run->preflighted = index;
+            removeItem(run, index);
         });
 }
 

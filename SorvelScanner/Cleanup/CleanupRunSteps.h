@@ -55,6 +55,8 @@ private:
     void enterDeleting(std::shared_ptr<CleanupRun> run);
     void deleteNext(std::shared_ptr<CleanupRun> run, std::size_t index);
     void removeItem(std::shared_ptr<CleanupRun> run, std::size_t index);
+    // The item's running owners and tools observed again, in the background; its removal goes on when they let it.
+    void preflightItem(std::shared_ptr<CleanupRun> run, std::size_t index);
     // The relocation engine's guard of a move's kept original or drive copy, run in the background under the move's
     // item lock, which the run then holds until the removal is recorded; the item's removal goes on when it passes.
     void proveRetirement(std::shared_ptr<CleanupRun> run, std::size_t index);

@@ -412,6 +412,28 @@ TEST(CleanupCoordinatorTest, CancelledDuringARemoval) {
     EXPECT_EQ(h.engine().history.get().front().notMovedCount, 2);
 }
 
+// Right before each item the running apps are listed again on a worker: a stop clicked meanwhile leaves that item.
+TEST(CleanupCoordinatorTest, AStopWhileAnItemsOwnersAreListedAgainLeavesIt) {
+    EngineHarness h;
+    for (auto name : {"a", "b"}) h.tree.file(name);
+    Gate gate;
+    // The first listing checks the whole run; the second is item a's, the third item b's.
+    h.onAppListing = [&gate](int listing) {
+        if (listing == 3) gate.enter();
+    };
+    std::optional<CleanupOutcome> outcome;
+    h.engine().clean({h.request("a", 1), h.request("b", 2)}, std::nullopt,
+                     [&](const CleanupOutcome& result) { outcome = result; });
+    h.drainUntil([&] { return gate.entered() == 1; });
+    h.engine().cancel();
+    gate.release();
+    h.drainUntil([&] { return outcome.has_value(); });
+    EXPECT_EQ(describe(*outcome, h.tree.path()),
+              (Lines{"a deleted 1: " + deletedText,
+                     "b cancelled 0: Not deleted: cleanup stopped before this item started."}));
+    EXPECT_TRUE(h.tree.exists("b"));
+}
+
 // The list of a finished run is made on a worker; a stop clicked meanwhile comes after the run's end and changes
 // nothing, while the requests an earlier stop left unanswered are listed as stopped, in request order.
 TEST(CleanupCoordinatorTest, AStopWhileTheFinishedListIsMade) {

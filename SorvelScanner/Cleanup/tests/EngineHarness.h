@@ -5,6 +5,7 @@
 #include "SorvelScanner/ReviewedDeletion/tests/ReviewFixture.h"
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,6 +28,7 @@ public:
         CleanupCoordinator::Providers providers;
         providers.runningApplications = [this] {
             ++appListings;
+            if (onAppListing) onAppListing(appListings);
             if (appListings == unreadableAppListing)
                 throw RunningApplicationsUnreadable("The running apps could not be listed: No memory.");
             return apps;
@@ -93,6 +95,7 @@ public:
     std::vector<RunningApplication> apps;
     int appListings = 0;
     int unreadableAppListing = 0;  // the listing of running apps, counted from 1, that cannot be read whole
+    std::function<void(int)> onAppListing;  // told each listing's number, counted from 1, as it is read
     RunningProcessSnapshot processes{{}, true};
     int processSnapshots = 0;
     DeveloperProcessSnapshot developer = DeveloperProcessSnapshot::testing({}, true);
