@@ -54,20 +54,22 @@ void AppLeftoversController::scan(std::set<std::string> knownIdentifiers) {
     loading.set(true);
     measuring.set(false);
     checked.set(false);
-    SearchInputs inputs{home_, applicationRoots_, environment_.exclusions(), environment_.runningOwners(),
-                        std::move(knownIdentifiers)};
+    SearchInputs inputs{home_, applicationRoots_, environment_.exclusions(), {}, std::move(knownIdentifiers)};
     auto search = std::make_shared<Search>(Search{MeasuredRun(generation_)});
     task_ = search;
-    environment_.background(
-        [this, post = lifetime_.poster(executor_), find = environment_.find, inputs = std::move(inputs), search] {
-            std::optional<std::vector<AppLeftover>> list;
-            try {
-                list = find(inputs, search->stop.get_token());
-            } catch (...) {
-                // A failed search publishes an empty list and says that it failed; the error itself is dropped.
-            }
-            post([this, search, list = std::move(list)]() mutable { found(search, std::move(list)); });
-        });
+    // The running apps are listed with the search: listing them reads every process of the user, which waits
+    // while a busy one holds its memory map.
+    environment_.background([this, post = lifetime_.poster(executor_), find = environment_.find,
+                             running = environment_.runningOwners, inputs = std::move(inputs), search]() mutable {
+        std::optional<std::vector<AppLeftover>> list;
+        try {
+            inputs.runningIdentifiers = running();
+            list = find(inputs, search->stop.get_token());
+        } catch (...) {
+            // A failed search publishes an empty list and says that it failed; the error itself is dropped.
+        }
+        post([this, search, list = std::move(list)]() mutable { found(search, std::move(list)); });
+    });
 }
 
 void AppLeftoversController::found(const std::shared_ptr<Search>& search,

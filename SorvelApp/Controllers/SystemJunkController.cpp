@@ -92,19 +92,21 @@ void SystemJunkController::refresh() {
     }
     busy.set(true);
     checked.set(false);
-    FindInputs inputs{applicationRoots_, library_, rootOwner_, environment_.exclusions(), environment_.runningOwners()};
+    FindInputs inputs{applicationRoots_, library_, rootOwner_, environment_.exclusions(), {}};
     auto run = std::make_shared<Run>(Run{MeasuredRun(generation_), inputs.exclusions});
     task_ = run;
-    environment_.background(
-        [post = lifetime_.poster(executor_), find = environment_.find, inputs = std::move(inputs), run, this] {
-            std::optional<std::vector<SystemJunkItem>> list;
-            try {
-                list = find(inputs, run->stop.get_token());
-            } catch (...) {
-                // A failed finding publishes an empty, unchecked list; the error itself is dropped.
-            }
-            post([this, run, list = std::move(list)]() mutable { found(run, std::move(list)); });
-        });
+    // The running apps are listed with the finding, off the window's turn: it reads every process of the user.
+    environment_.background([post = lifetime_.poster(executor_), find = environment_.find,
+                             running = environment_.runningOwners, inputs = std::move(inputs), run, this]() mutable {
+        std::optional<std::vector<SystemJunkItem>> list;
+        try {
+            inputs.runningIdentifiers = running();
+            list = find(inputs, run->stop.get_token());
+        } catch (...) {
+            // A failed finding publishes an empty, unchecked list; the error itself is dropped.
+        }
+        post([this, run, list = std::move(list)]() mutable { found(run, std::move(list)); });
+    });
 }
 
 void SystemJunkController::cancel() {

@@ -142,14 +142,12 @@ CleanupEngine::OutcomeWork HomeJunkScanController::verdictsOfOutcome() {
     readings_.push_back(reading);
     auto keep = lifetime_.guard([this](PreparedVerdicts& prepared) { preparedVerdicts_ = std::move(prepared); });
     return [reading, keep](const std::vector<CleanupEntryOutcome>& entries) -> std::function<void()> {
-        const HomeResultChanges changes = HomeResultChanges::of(entries);
+        HomeResultChanges changes = HomeResultChanges::of(entries);
         std::vector<HomeResultChanges::Verdict> verdicts;
-        if (!reading->read(
-                [&](const std::vector<JunkCandidate>& candidates) { verdicts = changes.verdicts(candidates); }))
-            return nullptr;
-        return [keep, prepared = PreparedVerdicts{reading, entries.size(), std::move(verdicts)}]() mutable {
-            keep(prepared);
-        };
+        // A result let go of meanwhile reads nothing: its verdicts are not used, the changes still are.
+        reading->read([&](const std::vector<JunkCandidate>& candidates) { verdicts = changes.verdicts(candidates); });
+        return [keep, prepared = PreparedVerdicts{reading, entries.size(), std::move(changes),
+                                                  std::move(verdicts)}]() mutable { keep(prepared); };
     };
 }
 
@@ -682,12 +680,13 @@ void HomeJunkScanController::cancel() {
 void HomeJunkScanController::applyCleanupOutcome(const CleanupOutcome& outcome) {
     std::optional<PreparedVerdicts> prepared = std::exchange(preparedVerdicts_, std::nullopt);
     if (!result->has_value() && !scanning.get()) return;
-    // What was deleted, and what else the cleanup touched: a location inside or around either changed.
-    const HomeResultChanges changes = HomeResultChanges::of(outcome.entries);
-    // The verdicts the engine's worker worked out hold while the result it read stands.
+    if (prepared && prepared->entries != outcome.entries.size()) prepared.reset();
+    // What was deleted, and what else the cleanup touched: a location inside or around either changed. Tens of
+    // thousands of entries take a while to sort: the engine's worker worked them out before the announcement.
+    const HomeResultChanges changes = prepared ? std::move(prepared->changes) : HomeResultChanges::of(outcome.entries);
+    // The verdicts it worked out hold while the result it read stands.
     std::vector<HomeResultChanges::Verdict> verdicts;
-    if (prepared && !prepared->reading->ended() && prepared->entries == outcome.entries.size())
-        verdicts = std::move(prepared->verdicts);
+    if (prepared && !prepared->reading->ended()) verdicts = std::move(prepared->verdicts);
     applyChanges(changes, std::move(verdicts));
 }
 

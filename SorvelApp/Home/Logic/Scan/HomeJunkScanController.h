@@ -244,6 +244,7 @@ private:
     struct PreparedVerdicts {
         std::shared_ptr<HomeResultReading> reading;
         std::size_t entries = 0;  // the run's entries they were worked out from
+        HomeResultChanges changes;  // what those entries changed
         std::vector<HomeResultChanges::Verdict> verdicts;
     };
     std::optional<PreparedVerdicts> preparedVerdicts_ = {};
