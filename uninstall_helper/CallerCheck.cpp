@@ -32,8 +32,10 @@ namespace {
 constexpr int peerPidfdOption = 77;
 // /proc/<pid>/smaps of the largest programs stays far below this.
 constexpr std::size_t procFileLimit = 8u << 20;
-// Kernel-made code pages that no file backs.
-constexpr std::array<std::string_view, 3> kernelCode = {"[vdso]", "[vsyscall]", "[uprobes]"};
+// Kernel-made code pages that no file backs (the last two appear while root probes the process). The process may
+// still write into them (the vdso may be made writable, as debuggers do to set breakpoints), which leaves anonymous
+// pages there as in a file's mapping; the kernel's own pages there count as none.
+constexpr std::array<std::string_view, 4> kernelCode = {"[vdso]", "[vsyscall]", "[uprobes]", "[uprobes-trampoline]"};
 constexpr std::string_view deletedSuffix = " (deleted)";
 constexpr const char* randomisationSetting = "/proc/sys/kernel/randomize_va_space";
 
@@ -257,7 +259,7 @@ constexpr std::array<std::string_view, 2> writtenPageFields = {"Anonymous:", "Sw
 // Every executable mapping comes from a file on a chain that only root can change, is the very file its path names
 // now, and holds only that file's pages: no library preloaded or plugin loaded from a user's folder, no code from a
 // deleted or anonymous file, nor from one a mount or rename has since put out of the path's reach, nor code written
-// into a private mapping of a root's file. `smaps`: /proc/<pid>/smaps.
+// into a private mapping of a root's file or into one the kernel made. `smaps`: /proc/<pid>/smaps.
 std::optional<std::string> mappingFlaw(const std::string& smaps) {
     std::set<std::tuple<std::string, dev_t, ino_t>, std::less<>> passed;
     std::string_view rest = smaps;
@@ -294,8 +296,10 @@ std::optional<std::string> mappingFlaw(const std::string& smaps) {
         const std::string_view path = start == std::string_view::npos ? std::string_view() : line.substr(start);
         if (path.empty()) return "it runs code that no file backs";
         if (path.front() == '[') {
-            if (std::find(kernelCode.begin(), kernelCode.end(), path) != kernelCode.end()) continue;
-            return "it runs code from " + std::string(path);
+            if (std::find(kernelCode.begin(), kernelCode.end(), path) == kernelCode.end())
+                return "it runs code from " + std::string(path);
+            executable = path;
+            continue;
         }
         if (path.ends_with(deletedSuffix)) return "it runs code from a deleted file, " + std::string(path);
         executable = path;

@@ -13,6 +13,7 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -22,13 +23,41 @@ namespace {
 
 namespace Wire = ProtectedUninstall::Wire;
 
-// Waits until the caller sent something; false when it hung up without sending more.
-bool callArrived(int socket) {
-    pollfd watch{socket, POLLIN, 0};
-    while (::poll(&watch, 1, -1) < 0)
-        if (errno != EINTR) return false;
-    int pending = 0;
-    return ::ioctl(socket, FIONREAD, &pending) == 0 && pending > 0;
+using Clock = std::chrono::steady_clock;
+
+enum class Arrival { arrived, ended, late };
+
+// Waits until the caller sent something, at most until `deadline`.
+Arrival awaitBytes(int socket, Clock::time_point deadline) {
+    for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) return Arrival::late;
+        pollfd watch{socket, POLLIN, 0};
+        const int ready = ::poll(&watch, 1, static_cast<int>(std::min<decltype(left)>(left, 60'000)));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready < 0) return Arrival::ended;
+        if (ready == 0) continue;
+        int pending = 0;
+        return ::ioctl(socket, FIONREAD, &pending) == 0 && pending > 0 ? Arrival::arrived : Arrival::ended;
+    }
+}
+
+constexpr const char* lateText = "it sent no whole call in time";
+
+// The caller closed its end (or shut it for writing, which the application never does before its answer came).
+bool hungUp(int socket) {
+    pollfd watch{socket, POLLRDHUP, 0};
+    return ::poll(&watch, 1, 0) > 0 && (watch.revents & (POLLRDHUP | POLLHUP | POLLERR));
+}
+
+// What the person is asked to let the helper remove: a bundle's name without ".app", or a system item's name, and
+// its path. The request passed its checks, so it decodes.
+HelperAuthority::Removal removalOf(bool system, const std::string& body) {
+    const std::string path =
+        system ? ProtectedUninstall::decodeSystemRequest(body).path : ProtectedUninstall::decodeRequest(body).path;
+    std::string item = path.substr(path.rfind('/') + 1);
+    if (!system && item.size() > 4 && item.ends_with(".app")) item.resize(item.size() - 4);
+    return {item, path};
 }
 
 // For the log: the result's status and message.
@@ -53,8 +82,13 @@ HelperConnection::HelperConnection(UniqueFd socket, PinnedCaller caller, std::si
                                    const Services& services)
     : socket_(std::move(socket)), caller_(std::move(caller)), services_(services), uncheckedBytes_(uncheckedBytes) {}
 
-std::optional<std::string> HelperConnection::receiveAll(char* bytes, std::size_t size) {
+std::optional<std::string> HelperConnection::receiveAll(char* bytes, std::size_t size, Clock::time_point deadline) {
     while (size > 0) {
+        switch (awaitBytes(socket_.get(), deadline)) {
+        case Arrival::arrived: break;
+        case Arrival::ended: return std::string();
+        case Arrival::late: return lateText;
+        }
         // Room for the writer's credentials only: anything more (descriptors passed along) is cut off, which the
         // kernel answers by closing what did not fit, and refused.
         alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred))];
@@ -99,18 +133,23 @@ HelperConnection::Step HelperConnection::drop(const std::string& why) const {
 }
 
 HelperConnection::Step HelperConnection::serveOne() {
-    if (!callArrived(socket_.get())) return Step::finished;
+    const auto deadline = Clock::now() + services_.callTimeout;
+    switch (awaitBytes(socket_.get(), deadline)) {
+    case Arrival::arrived: break;
+    case Arrival::ended: return Step::finished;
+    case Arrival::late: return drop(lateText);
+    }
     if (auto refusal = services_.check.refusal(caller_)) return drop(*refusal);
     const std::size_t start = received_;
     std::string head(Wire::headerSize, '\0');
-    if (auto flaw = receiveAll(head.data(), head.size())) return flaw->empty() ? Step::finished : drop(*flaw);
+    if (auto flaw = receiveAll(head.data(), head.size(), deadline)) return flaw->empty() ? Step::finished : drop(*flaw);
     const auto header = Wire::header(head);
     if (!header) return Step::finished;
     // A body beyond the limit is read only to one byte past it, which is enough to refuse it; the connection then
     // ends, as the rest cannot be skipped cheaply.
     const bool oversized = header->length > Wire::maxRequestBytes;
     std::string body(oversized ? Wire::maxRequestBytes + 1 : header->length, '\0');
-    if (auto flaw = receiveAll(body.data(), body.size())) return flaw->empty() ? Step::finished : drop(*flaw);
+    if (auto flaw = receiveAll(body.data(), body.size(), deadline)) return flaw->empty() ? Step::finished : drop(*flaw);
     if (header->call != Wire::Call::protocolVersion) {
         // Bytes sent before the helper first checked the process may come from a program it ran before it started
         // the one checked: they may ask the version, never for a removal.
@@ -134,21 +173,60 @@ HelperConnection::Step HelperConnection::serveOne() {
     } else if ((refused = checkRequest(system, body))) {
         // The helper's own checks refuse it: nobody is asked for a password for a removal that would not be done.
         answer = std::move(*refused);
-    } else if (auto refusal = services_.authority.refusal(caller_)) {
-        HelperLog::write(LOG_NOTICE, "The authority did not allow process " + std::to_string(caller_.pid) +
-                                         " of user " + std::to_string(caller_.user) + " a removal: " + *refusal + ".");
-        answer =
-            ProtectedUninstall::encode(ProtectedUninstall::Result::refused(std::string(HelperAuthority::refusedText)));
-    } else if (auto change = services_.check.refusal(caller_)) {
-        // A password prompt may have taken a while: the process allowed must still be the one checked.
-        services_.lifetime.requestAnswered(HelperLifetime::Clock::now());
-        return drop(*change);
     } else {
-        answer = remove(system, std::move(body));
+        std::string why;
+        switch (ask(system, body, why)) {
+        case Asked::allowed: answer = remove(system, std::move(body)); break;
+        case Asked::refused:
+            HelperLog::write(LOG_NOTICE, "The authority did not allow process " + std::to_string(caller_.pid) +
+                                             " of user " + std::to_string(caller_.user) + " a removal: " + why + ".");
+            answer = ProtectedUninstall::encode(
+                ProtectedUninstall::Result::refused(std::string(HelperAuthority::refusedText)));
+            break;
+        case Asked::dropped: services_.lifetime.requestAnswered(HelperLifetime::Clock::now()); return drop(why);
+        }
     }
     const bool sent = sendAll(Wire::frame(header->call, answer));
     services_.lifetime.requestAnswered(HelperLifetime::Clock::now());
     return sent && !oversized ? Step::served : Step::finished;
+}
+
+HelperConnection::Asked HelperConnection::ask(bool system, const std::string& body, std::string& why) const {
+    HelperAuthority::Removal removal;
+    try {
+        removal = removalOf(system, body);
+    } catch (const std::exception& error) {
+        why = "its request cannot be read: " + std::string(error.what());
+        return Asked::refused;
+    }
+    auto turn = services_.authority.turn([&] {
+        HelperLog::write(LOG_INFO,
+                         "Process " + std::to_string(caller_.pid) + " waits for its turn to ask the authority.");
+    });
+    if (!turn) {
+        why = "another question to the authority was still open when its time ran out";
+        return Asked::refused;
+    }
+    // Another connection's question may have taken a while.
+    if (hungUp(socket_.get())) {
+        why = "it hung up while it waited for its turn to ask the authority";
+        return Asked::dropped;
+    }
+    if (auto change = services_.check.refusal(caller_)) {
+        why = *change;
+        return Asked::dropped;
+    }
+    if (auto refusal = services_.authority.refusal(*turn, caller_, removal)) {
+        why = *refusal;
+        return Asked::refused;
+    }
+    turn.reset();
+    // A password prompt may have taken a while: the process allowed must still be the one checked.
+    if (auto change = services_.check.refusal(caller_)) {
+        why = *change;
+        return Asked::dropped;
+    }
+    return Asked::allowed;
 }
 
 std::optional<std::string> HelperConnection::checkRequest(bool system, const std::string& body) const {

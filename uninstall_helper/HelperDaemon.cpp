@@ -1,5 +1,6 @@
 #include "HelperDaemon.h"
 
+#include "CheckerChain.h"
 #include "HelperConfiguration.h"
 #include "HelperConnection.h"
 #include "HelperLog.h"
@@ -41,6 +42,11 @@ StatxRecord protectedFile(const std::string& path, const char* what, bool folder
     return *record;
 }
 
+void wakeLoop(int fd) {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const auto written = ::write(fd, &one, sizeof one);
+}
+
 int millisecondsUntil(std::optional<HelperLifetime::Clock::time_point> look) {
     if (!look) return -1;
     const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*look - HelperLifetime::Clock::now());
@@ -66,6 +72,8 @@ HelperSetup HelperDaemon::check(const std::vector<std::string>& arguments) {
         applications = FileURL(*options.applicationsFolder, true);
     }
     protectedFile(configuration.authorityCheck, "The authority's checker", false);
+    if (auto flaw = CheckerChain::flaw(configuration.authorityCheck))
+        throw HelperSetupError("The authority's checker is not protected: " + *flaw);
     CallerCheck check(configuration.administratorGroup, configuration.application, application.device,
                       application.inode, application.gid);
     HelperAuthority authority(configuration.authorityCheck, options.authorityTimeout);
@@ -80,10 +88,7 @@ HelperDaemon::HelperDaemon(HelperSetup setup)
       socket_(std::move(setup.socket)),
       applications_(std::move(setup.applications)),
       wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
-      lifetime_(options_.idleAfterLast, [fd = wake_.get()] {
-          const std::uint64_t one = 1;
-          [[maybe_unused]] const auto written = ::write(fd, &one, sizeof one);
-      }) {
+      lifetime_(options_.idleAfterLast, [fd = wake_.get()] { wakeLoop(fd); }) {
     if (!wake_) throw HelperSetupError("No event descriptor: " + systemErrorText(errno));
 }
 
@@ -93,13 +98,15 @@ int HelperDaemon::run() {
     HelperLog::write(LOG_INFO, "Listening on " + options_.socket + ".");
     lifetime_.scheduleIdleExit(HelperLifetime::Clock::now() + options_.idleAfterStart);
     for (;;) {
-        pollfd watched[2] = {{socket_.fd(), POLLIN, 0}, {wake_.get(), POLLIN, 0}};
+        joinFinished(false);
+        // At the bound, callers wait in the socket's queue.
+        const bool room = connections_.size() < maxConnections;
+        pollfd watched[2] = {{room ? socket_.fd() : -1, POLLIN, 0}, {wake_.get(), POLLIN, 0}};
         if (::poll(watched, 2, millisecondsUntil(lifetime_.nextLook())) < 0 && errno != EINTR)
             throw std::runtime_error("poll failed: " + systemErrorText(errno));
         if (watched[1].revents) {
             std::uint64_t count = 0;
             [[maybe_unused]] const auto read = ::read(wake_.get(), &count, sizeof count);
-            joinFinished(false);
         }
         if (watched[0].revents & POLLIN) admit();
         switch (lifetime_.exitIfIdle(HelperLifetime::Clock::now())) {
@@ -139,12 +146,16 @@ void HelperDaemon::admit() {
     auto done = std::make_shared<std::atomic<bool>>(false);
     auto served = std::make_shared<HelperConnection>(
         std::move(connection), std::move(*caller), static_cast<std::size_t>(unchecked),
-        HelperConnection::Services{check_, authority_, work_, lifetime_, applications_});
-    connections_.push_back({std::thread([served, done] {
+        HelperConnection::Services{check_, authority_, work_, lifetime_, applications_, options_.callTimeout});
+    connections_.push_back({std::thread([served, done, fd = wake_.get()] {
                                 served->serve();
                                 done->store(true);
+                                wakeLoop(fd);
                             }),
                             done});
+    if (connections_.size() == maxConnections)
+        HelperLog::write(LOG_NOTICE, "Serving " + std::to_string(maxConnections) +
+                                         " connections; further ones wait until one ends.");
 }
 
 void HelperDaemon::joinFinished(bool all) {

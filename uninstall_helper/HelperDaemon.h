@@ -2,8 +2,9 @@
 // its configuration, the application it serves and the authority's checker lie where only root can change them, the
 // administrator group exists, and its socket is root's in a folder only root can change; any failure ends it with status 78 before it
 // listens. Running, it admits on its main thread only callers that pass the caller check (unread and uncounted
-// otherwise), serves each admitted connection on a thread of its own, runs removals one at a time, and returns 0 at
-// the first idle look (HelperLifetime).
+// otherwise), serves each admitted connection on a thread of its own, at most `maxConnections` at once (further ones
+// wait in the socket's queue until one ends), runs removals one at a time, and returns 0 at the first idle look
+// (HelperLifetime).
 #pragma once
 
 #include "CallerCheck.h"
@@ -36,6 +37,9 @@ struct HelperSetup {
 
 class HelperDaemon {
 public:
+    // Far more than the application opens at once (one per removal it sends).
+    static constexpr std::size_t maxConnections = 8;
+
     // The self-check, from the command line's arguments. Throws HelperSetupError.
     static HelperSetup check(const std::vector<std::string>& arguments);
 

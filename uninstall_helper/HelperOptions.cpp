@@ -45,6 +45,8 @@ HelperOptions HelperOptions::parse(const std::vector<std::string>& arguments, ui
             options.idleAfterLast = delay(option, value);
         } else if (option == "--authority-timeout") {
             options.authorityTimeout = delay(option, value);
+        } else if (option == "--call-timeout") {
+            options.callTimeout = delay(option, value);
         } else {
             throw HelperSetupError("Unknown option " + option);
         }

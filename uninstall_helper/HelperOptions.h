@@ -1,10 +1,12 @@
 // How root started the administrator helper. Without options it uses the installed configuration, the system
 // socket, the real applications folder, the idle delays as written (30 s after start, 1 s after the last
-// connection and request end) and five minutes for the authority's answer. The options are for tests: accepted only when root started the helper, and what
-// they name must still pass the checks the defaults pass.
+// connection and request end), five minutes for the authority's answer and 30 seconds for each call to arrive. The
+// options are for tests: accepted only when root started the helper, and what they name must still pass the checks
+// the defaults pass.
 #pragma once
 
 #include "HelperAuthority.h"
+#include "HelperConnection.h"
 
 #include <sys/types.h>
 
@@ -22,6 +24,7 @@ struct HelperOptions {
     std::chrono::milliseconds idleAfterStart{30'000};  // --idle-after-start SECONDS
     std::chrono::milliseconds idleAfterLast{1'000};  // --idle-after-last SECONDS
     std::chrono::milliseconds authorityTimeout{HelperAuthority::defaultTimeout};  // --authority-timeout SECONDS
+    std::chrono::milliseconds callTimeout{HelperConnection::defaultCallTimeout};  // --call-timeout SECONDS
 
     HelperOptions();
 

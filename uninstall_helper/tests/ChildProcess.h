@@ -88,6 +88,11 @@ public:
         buffer_.erase(0, end + 1);
         return line;
     }
+    // Whether it has printed a line not read yet, looking without waiting.
+    bool printed() {
+        if (output_) readOutput();
+        return buffer_.find('\n') != std::string::npos;
+    }
     // Every line it prints until it ends.
     std::vector<std::string> remainingLines() {
         pump([&] { return !output_; });

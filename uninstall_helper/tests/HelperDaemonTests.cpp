@@ -28,6 +28,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <sstream>
 
 namespace sorvel {
@@ -208,6 +209,11 @@ TEST(HelperDaemonTest, DropsEveryOtherCallerBeforeReadingAByte) {
          genuineClient(world, {"rewrite", world.systemLibrary(), "remove", request}),
          {"rewrote", "reset"},
          "it runs code it wrote itself into its mapping of " + world.systemLibrary()},
+        // The kernel's own code mapping is held to the same rule: a written page there is the process's.
+        {"the client with code written into its vdso",
+         genuineClient(world, {"vdso", "remove", request}),
+         {"wrote vdso", "reset"},
+         "it runs code it wrote itself into its mapping of [vdso]"},
         {"a client that made itself dumpable",
          genuineClient(world, {"version", "dumpable", "remove", request}),
          {"version 2", "dumpable", "reset"},
@@ -557,14 +563,136 @@ TEST(HelperDaemonTest, RemovesOnlyWhatTheAuthorityAllows) {
         const PU::Result expected = c.removed ? PU::Result{PU::Result::Status::deleted, true, "Permanently deleted."}
                                               : PU::Result::refused(notAllowed);
         EXPECT_EQ(resultOf(lines[1]), expected);
-        EXPECT_EQ(fileText(world.authorityLog()),
-                  "--action-id local.sorvel.app.remove-protected --process " + subject + " --allow-user-interaction\n");
+        // The prompt names what would be removed.
+        EXPECT_EQ(fileText(world.authorityLog()), "--action-id local.sorvel.app.remove-protected --process " + subject +
+                                                      " --allow-user-interaction --detail item Tool-" + c.answer +
+                                                      " --detail path " + world.tree().path() + "/Applications/" +
+                                                      name + "\n");
         EXPECT_TRUE(daemon.logged(c.logged)) << daemon.log();
         if (c.removed)
             EXPECT_FALSE(world.tree().exists("Applications/" + name));
         else
             EXPECT_EQ(contentsOf(world.tree() / ("Applications/" + name)), before);
     }
+}
+
+// How often `text` occurs in `log`.
+std::size_t occurrences(const std::string& log, const std::string& text) {
+    std::size_t count = 0;
+    for (auto at = log.find(text); at != std::string::npos; at = log.find(text, at + text.size())) ++count;
+    return count;
+}
+
+// Several genuine callers ask for removals while the authority's first answer is pending: the others wait for their
+// turn, unasked, and each is asked in turn once the first was answered; no two questions are ever open at once.
+TEST(HelperDaemonTest, AsksTheAuthorityOneQuestionAtATime) {
+    REQUIRE_ROOT();
+    if (!PU::runningExecutablePaths())
+        GTEST_SKIP() << "This system hides processes from root; run the test through its own pid namespace.";
+    HelperWorld world;
+    // The stand-in holds its question open until the test releases it, and notes a question begun while another
+    // was open.
+    const std::string open = world.tree() / "asking";
+    const std::string released = world.tree() / "released";
+    world.tree().file("bin/authority", "#!/bin/sh\nmkdir " + open + " 2>/dev/null || echo overlap >> " +
+                                           world.authorityLog() + "\necho \"$*\" >> " + world.authorityLog() +
+                                           "\nwhile [ ! -e " + released + " ]; do sleep 0.05; done\nrmdir " + open +
+                                           "\nexit 0\n");
+    Daemon daemon(world, {"--idle-after-start", "600", "--idle-after-last", "600"});
+    ASSERT_TRUE(daemon.logged("Listening on")) << daemon.log();
+    constexpr int callers = 4;
+    std::vector<std::unique_ptr<ChildProcess>> clients;
+    for (int i = 0; i < callers; ++i) {
+        const std::string name = "Tool-" + std::to_string(i) + ".app";
+        clients.push_back(
+            std::make_unique<ChildProcess>(genuineClient(world, {"version", "remove", world.reviewedBundle(name)})));
+    }
+    daemon.process().pump([&] { return occurrences(daemon.log(), "waits for its turn") == callers - 1; });
+    EXPECT_EQ(occurrences(daemon.log(), "waits for its turn"), callers - 1u) << daemon.log();
+    EXPECT_EQ(occurrences(fileText(world.authorityLog()), "--action-id"), 1u) << fileText(world.authorityLog());
+
+    world.tree().file("released", "");
+    for (auto& client : clients) {
+        const auto lines = client->remainingLines();
+        ASSERT_EQ(lines.size(), 2u) << daemon.log();
+        EXPECT_EQ(resultOf(lines[1]), (PU::Result{PU::Result::Status::deleted, true, "Permanently deleted."}));
+    }
+    const std::string asked = fileText(world.authorityLog());
+    EXPECT_EQ(occurrences(asked, "--action-id"), static_cast<std::size_t>(callers)) << asked;
+    EXPECT_EQ(asked.find("overlap"), std::string::npos) << asked;
+    for (int i = 0; i < callers; ++i)
+        EXPECT_FALSE(world.tree().exists("Applications/Tool-" + std::to_string(i) + ".app"));
+}
+
+// The helper serves at most eight connections at once; the next wait in the socket's queue, unanswered, until one
+// ends.
+TEST(HelperDaemonTest, ServesABoundedNumberOfConnectionsAtOnce) {
+    REQUIRE_ROOT();
+    HelperWorld world;
+    Daemon daemon(world, {"--idle-after-start", "600", "--idle-after-last", "600"});
+    ASSERT_TRUE(daemon.logged("Listening on")) << daemon.log();
+    std::vector<std::unique_ptr<ChildProcess>> served;
+    for (int i = 0; i < 8; ++i) {
+        served.push_back(std::make_unique<ChildProcess>(genuineClient(world, {"version", "hold"})));
+        ASSERT_EQ(served.back()->nextLine(), "version 2") << daemon.log();
+    }
+    EXPECT_TRUE(daemon.logged("Serving 8 connections; further ones wait until one ends.")) << daemon.log();
+    ChildProcess ninth(genuineClient(world, {"version", "hold"}));
+    ChildProcess tenth(genuineClient(world, {"version", "hold"}));
+    // Long enough for an answer on a loaded machine, had there been one.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    ninth.pump([&] { return std::chrono::steady_clock::now() > until; });
+    EXPECT_FALSE(ninth.printed());
+    EXPECT_FALSE(tenth.printed());
+
+    // Each that ends lets one more in, in whichever order the two reached the queue.
+    served[0]->closeInput();
+    EXPECT_EQ(served[0]->remainingLines(), std::vector<std::string>{"held"});
+    ninth.pump([&] { return ninth.printed() || tenth.printed(); });
+    EXPECT_NE(ninth.printed(), tenth.printed());
+    served[1]->closeInput();
+    EXPECT_EQ(ninth.nextLine(), "version 2") << daemon.log();
+    EXPECT_EQ(tenth.nextLine(), "version 2") << daemon.log();
+    for (auto& client : served) client->closeInput();
+    ninth.closeInput();
+    tenth.closeInput();
+    EXPECT_EQ(ninth.remainingLines(), std::vector<std::string>{"held"});
+    EXPECT_EQ(tenth.remainingLines(), std::vector<std::string>{"held"});
+}
+
+// A caller that stops in the middle of a call, or sends nothing at all, is dropped once the call's time is up, and
+// keeps neither a thread nor the helper: it exits when idle while the callers still hold their ends.
+TEST(HelperDaemonTest, DropsACallerThatSendsNoWholeCallInTime) {
+    REQUIRE_ROOT();
+    HelperWorld world;
+    const std::string request = world.reviewedBundle("Tool.app");
+    const auto before = contentsOf(world.tree() / "Applications/Tool.app");
+    Daemon daemon(world, {"--call-timeout", "1", "--idle-after-start", "600", "--idle-after-last", "0.05"});
+    ASSERT_TRUE(daemon.logged("Listening on")) << daemon.log();
+    ChildProcess midFrame(genuineClient(world, {"version", "write", request, "first", "hold", "answer"}));
+    ChildProcess afterCall(genuineClient(world, {"version", "hold", "version"}));
+    ChildProcess silent(genuineClient(world, {"hold", "version"}));
+    EXPECT_EQ(midFrame.nextLine(), "version 2");
+    EXPECT_EQ(midFrame.nextLine(), "wrote");
+    EXPECT_EQ(afterCall.nextLine(), "version 2");
+    for (const ChildProcess* client : {&midFrame, &afterCall, &silent})
+        EXPECT_TRUE(daemon.logged("Dropped the connection of process " + std::to_string(client->pid()) +
+                                  ": it sent no whole call in time"))
+            << daemon.log();
+    EXPECT_EQ(daemon.process().finish(), 0) << daemon.log();
+    EXPECT_TRUE(daemon.logged("Idle; exiting."));
+    EXPECT_FALSE(midFrame.hasEnded());
+
+    midFrame.closeInput();
+    EXPECT_EQ(midFrame.remainingLines(), (std::vector<std::string>{"held", "closed"}));
+    for (ChildProcess* client : {&afterCall, &silent}) {
+        client->closeInput();
+        const auto lines = client->remainingLines();
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(lines[0], "held");
+        EXPECT_TRUE(lines[1] == "closed" || lines[1] == "reset") << lines[1];
+    }
+    EXPECT_EQ(contentsOf(world.tree() / "Applications/Tool.app"), before);
 }
 
 TEST(HelperDaemonTest, ExitsWithStatus78UnlessAllItTrustsIsProtected) {
@@ -585,6 +713,25 @@ TEST(HelperDaemonTest, ExitsWithStatus78UnlessAllItTrustsIsProtected) {
         copyFile(SORVEL_HELPER_TEST_CLIENT, program, 0, group == static_cast<gid_t>(-1) ? 0755 : 02755, group);
         world.tree().file("etc/" + name + ".conf", world.configuration(administratorGroup, program));
     }
+    // Checkers that are root's where only root can change them, but run through an interpreter that is not: one a
+    // "#!" line names, that one's own interpreter, one reached through a link, and a file a "#!" line hands on.
+    const std::string userInterpreter = world.tree() / "user/interp";
+    copyFile("/bin/sh", userInterpreter, world.administrator().uid);
+    world.tree().link("lib/sh", "../user/interp");
+    const auto rootScript = [&](const std::string& name, const std::string& text) {
+        const std::string script = world.tree() / ("bin/" + name);
+        world.tree().file("bin/" + name, text);
+        ::chmod(script.c_str(), 0755);
+        world.tree().file("etc/" + name + ".conf", "administrator-group = " + std::string(administratorGroup) +
+                                                       "\napplication = " + world.client() +
+                                                       "\nauthority-check = " + script + "\n");
+    };
+    rootScript("interpreted", "#!" + userInterpreter + "\nexit 0\n");
+    rootScript("twice-interpreted", "#!" + (world.tree() / "bin/interpreted") + "\nexit 0\n");
+    rootScript("linked-interpreter", "#!" + (world.tree() / "lib/sh") + "\nexit 0\n");
+    rootScript("given-script", "#!/bin/sh " + (world.tree() / "user/script") + "\n");
+    const std::string userInterpreterFlaw = "The authority's checker is not protected: its interpreter " +
+                                            userInterpreter + ": " + world.tree().path() + "/user is not owned by root";
     const std::string userSockets = world.tree().folder("sockets");
     ::chown(userSockets.c_str(), world.administrator().uid, world.administrator().gid);
 
@@ -643,6 +790,28 @@ TEST(HelperDaemonTest, ExitsWithStatus78UnlessAllItTrustsIsProtected) {
          nullptr,
          {},
          "The authority's checker is not protected: " + world.tree().path() + "/user is not owned by root"},
+        {"an authority's checker whose interpreter is in a user's folder",
+         world.daemonArguments({}, "etc/interpreted.conf"),
+         nullptr,
+         {},
+         userInterpreterFlaw},
+        {"an authority's checker whose interpreter's interpreter is in a user's folder",
+         world.daemonArguments({}, "etc/twice-interpreted.conf"),
+         nullptr,
+         {},
+         userInterpreterFlaw},
+        {"an authority's checker whose interpreter links into a user's folder",
+         world.daemonArguments({}, "etc/linked-interpreter.conf"),
+         nullptr,
+         {},
+         "The authority's checker is not protected: its interpreter " + (world.tree() / "lib/sh") + ": " +
+             world.tree().path() + "/user is not owned by root"},
+        {"an authority's checker that hands its interpreter a file in a user's folder",
+         world.daemonArguments({}, "etc/given-script.conf"),
+         nullptr,
+         {},
+         "The authority's checker is not protected: the file " + (world.tree() / "user/script") +
+             " its interpreter is given: " + world.tree().path() + "/user is not owned by root"},
         {"an administrator group that does not exist",
          world.daemonArguments({}, "etc/nogroup.conf"),
          nullptr,

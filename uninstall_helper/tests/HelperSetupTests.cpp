@@ -62,17 +62,19 @@ TEST(HelperOptionsTest, DefaultsAreTheInstalledOnesAndOptionsComeOnlyFromRoot) {
     EXPECT_EQ(defaults.idleAfterStart, 30s);
     EXPECT_EQ(defaults.idleAfterLast, 1s);
     EXPECT_EQ(defaults.authorityTimeout, 5min);
+    EXPECT_EQ(defaults.callTimeout, 30s);
 
-    const HelperOptions given = HelperOptions::parse({"--socket", "/run/t/s", "--configuration", "/etc/t.conf",
-                                                      "--applications-folder", "/t/Applications", "--idle-after-start",
-                                                      "0.25", "--idle-after-last", "2", "--authority-timeout", "0.5"},
-                                                     0);
+    const HelperOptions given = HelperOptions::parse(
+        {"--socket", "/run/t/s", "--configuration", "/etc/t.conf", "--applications-folder", "/t/Applications",
+         "--idle-after-start", "0.25", "--idle-after-last", "2", "--authority-timeout", "0.5", "--call-timeout", "1.5"},
+        0);
     EXPECT_EQ(given.socket, "/run/t/s");
     EXPECT_EQ(given.configuration, "/etc/t.conf");
     EXPECT_EQ(given.applicationsFolder, "/t/Applications");
     EXPECT_EQ(given.idleAfterStart, 250ms);
     EXPECT_EQ(given.idleAfterLast, 2s);
     EXPECT_EQ(given.authorityTimeout, 500ms);
+    EXPECT_EQ(given.callTimeout, 1500ms);
 
     const std::vector<std::vector<std::string>> refused = {{"--verbose", "1"},
                                                            {"--socket"},

@@ -181,6 +181,9 @@ private:
     static ChildProcess::Launch launch(const HelperWorld& world, const std::string& log, std::vector<std::string> extra,
                                        int passedSocket) {
         ChildProcess::Launch launch;
+        // The tests hold connections open between calls as long as they need; a test's own time-out comes later
+        // and wins.
+        extra.insert(extra.begin(), {"--call-timeout", "600"});
         launch.arguments = world.daemonArguments(std::move(extra));
         launch.environment = cleanEnvironment();
         launch.log = log;

@@ -274,12 +274,15 @@ TEST(AdministratorUninstall, TheReleaseApplicationHasTheHelperRemoveARootOwnedBu
         std::this_thread::sleep_for(std::chrono::seconds(1));  // for the photograph alone
         desktop.keepScreen("allowed-outcome");
     }
-    // Each press asked the authority about the pressing process, with the person's interaction allowed.
+    // Each press asked the authority about the pressing process, with the person's interaction allowed, naming the
+    // app and where it is for the prompt.
     std::istringstream asked(fileText(world.authorityLog()));
     int questions = 0;
     for (std::string line; std::getline(asked, line); ++questions) {
         EXPECT_TRUE(line.starts_with("--action-id local.sorvel.app.remove-protected --process ")) << line;
-        EXPECT_TRUE(line.ends_with("," + user + " --allow-user-interaction")) << line;
+        EXPECT_TRUE(line.ends_with(
+            "," + user + " --allow-user-interaction --detail item Probe --detail path /Applications/Probe.app"))
+            << line;
     }
     EXPECT_EQ(questions, 2);
 }

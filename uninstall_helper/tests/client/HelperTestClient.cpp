@@ -16,6 +16,8 @@
 //   load LIBRARY  loads the shared library LIBRARY (the loader ignores LD_PRELOAD in a setgid program): "loaded"
 //   rewrite LIBRARY  maps the file LIBRARY privately, writes into its first page and makes it executable, as code
 //                 that hides in a mapping of a root's file does: "rewrote"
+//   vdso          makes its vdso writable, writes each of its pages with the bytes they hold, makes it executable
+//                 again and calls into it, as code put into the kernel's mapping does: "wrote vdso"
 // A connection dropped with the call unread prints "reset", one closed after reading it "closed".
 #include "SorvelScanner/Applications/AdminHelperConnection.h"
 #include "SorvelScanner/Applications/ProtectedUninstallMessages.h"
@@ -34,6 +36,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -43,6 +47,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -108,6 +113,31 @@ bool drained(int fd) {
         pollfd none{-1, 0, 0};
         ::poll(&none, 1, 1);
     }
+}
+
+// Where /proc/self/maps places the vdso; nothing when it has none.
+std::optional<std::pair<std::uintptr_t, std::size_t>> vdsoRange() {
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);) {
+        if (!line.ends_with("[vdso]")) continue;
+        const std::uintptr_t start = std::stoull(line.substr(0, line.find('-')), nullptr, 16);
+        const std::uintptr_t end = std::stoull(line.substr(line.find('-') + 1), nullptr, 16);
+        return std::pair(start, static_cast<std::size_t>(end - start));
+    }
+    return std::nullopt;
+}
+
+// Writes every page of the vdso with what it holds (a copy of its own page for the process), then calls into it.
+bool writeIntoVdso() {
+    const auto range = vdsoRange();
+    if (!range) return false;
+    auto* bytes = reinterpret_cast<volatile char*>(range->first);
+    void* start = reinterpret_cast<void*>(range->first);
+    if (::mprotect(start, range->second, PROT_READ | PROT_WRITE | PROT_EXEC) != 0) return false;
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    for (std::size_t offset = 0; offset < range->second; offset += page) bytes[offset] = bytes[offset];
+    timespec now{};
+    return ::mprotect(start, range->second, PROT_READ | PROT_EXEC) == 0 && ::clock_gettime(CLOCK_MONOTONIC, &now) == 0;
 }
 
 std::string readFile(const std::string& path) {
@@ -186,6 +216,9 @@ int run(int fd, const std::string& socket, std::vector<std::string> steps) {
             bytes[0] = bytes[0];
             const bool executable = ::mprotect(mapped, static_cast<std::size_t>(page), PROT_READ | PROT_EXEC) == 0;
             std::cout << (executable ? "rewrote" : "error rewrite mprotect") << std::endl;
+        } else if (step == "vdso") {
+            std::cout << (writeIntoVdso() ? "wrote vdso" : "error vdso " + std::string(std::strerror(errno)))
+                      << std::endl;
         } else if (step == "dumpable") {
             ::prctl(PR_SET_DUMPABLE, 1);
             std::cout << "dumpable" << std::endl;

@@ -1,0 +1,33 @@
+// What the authority's checker runs through before its own code: the interpreter a "#!" line names (and a file that
+// line gives it), that interpreter's own "#!" line in turn, and the dynamic loader an ELF program names. Each runs
+// as root at every removal and decides it, so each must lie where only root can change it, as the checker itself
+// does (RootChain). A "#!" line may name its interpreter through symbolic links (/bin/sh is one): each link must
+// then lie in folders only root can change, and what it leads to must pass too.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace sorvel::CheckerChain {
+
+// The kernel starts at most this many interpreters for one program (fs/exec.c); a longer chain never runs.
+inline constexpr int maxInterpreters = 5;
+
+// A script's first line as the kernel reads it: the interpreter, then at most one argument (the rest of the line,
+// spaces and all).
+struct ScriptLine {
+    std::string interpreter;
+    std::string argument;
+    bool operator==(const ScriptLine&) const = default;
+};
+
+// The "#!" line at the start of `head` (a file's first bytes), or nothing when it is no script. An interpreter
+// that the kernel's 256-byte buffer cuts off comes back empty.
+std::optional<ScriptLine> scriptLine(std::string_view head);
+
+// Why something `program` runs through lies where others than root can change it, naming it; nothing when all
+// of it is root's. `program` itself is not checked (RootChain::flaw does).
+std::optional<std::string> flaw(const std::string& program);
+
+}  // namespace sorvel::CheckerChain
