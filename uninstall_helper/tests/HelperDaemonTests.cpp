@@ -607,7 +607,10 @@ TEST(HelperDaemonTest, AsksTheAuthorityOneQuestionAtATime) {
         clients.push_back(
             std::make_unique<ChildProcess>(genuineClient(world, {"version", "remove", world.reviewedBundle(name)})));
     }
-    daemon.process().pump([&] { return occurrences(daemon.log(), "waits for its turn") == callers - 1; });
+    daemon.process().pump([&] {
+        return occurrences(daemon.log(), "waits for its turn") == callers - 1 &&
+               occurrences(fileText(world.authorityLog()), "--action-id") > 0;
+    });
     EXPECT_EQ(occurrences(daemon.log(), "waits for its turn"), callers - 1u) << daemon.log();
     EXPECT_EQ(occurrences(fileText(world.authorityLog()), "--action-id"), 1u) << fileText(world.authorityLog());
 
