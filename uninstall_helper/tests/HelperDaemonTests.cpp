@@ -584,7 +584,8 @@ std::size_t occurrences(const std::string& log, const std::string& text) {
 }
 
 // Several genuine callers ask for removals while the authority's first answer is pending: the others wait for their
-// turn, unasked, and each is asked in turn once the first was answered; no two questions are ever open at once.
+// turn, unasked, and each is asked in turn once the first was answered; no two questions are ever open at once. One
+// that hangs up while it waits is never asked about.
 TEST(HelperDaemonTest, AsksTheAuthorityOneQuestionAtATime) {
     REQUIRE_ROOT();
     if (!PU::runningExecutablePaths())
@@ -613,6 +614,10 @@ TEST(HelperDaemonTest, AsksTheAuthorityOneQuestionAtATime) {
     });
     EXPECT_EQ(occurrences(daemon.log(), "waits for its turn"), callers - 1u) << daemon.log();
     EXPECT_EQ(occurrences(fileText(world.authorityLog()), "--action-id"), 1u) << fileText(world.authorityLog());
+    ChildProcess leaving(genuineClient(world, {"version", "write", world.reviewedBundle("Left.app"), "all", "hold"}));
+    daemon.process().pump([&] { return occurrences(daemon.log(), "waits for its turn") == callers; });
+    leaving.closeInput();
+    EXPECT_EQ(leaving.remainingLines(), (std::vector<std::string>{"version 2", "wrote", "held"}));
 
     world.tree().file("released", "");
     for (auto& client : clients) {
@@ -620,11 +625,48 @@ TEST(HelperDaemonTest, AsksTheAuthorityOneQuestionAtATime) {
         ASSERT_EQ(lines.size(), 2u) << daemon.log();
         EXPECT_EQ(resultOf(lines[1]), (PU::Result{PU::Result::Status::deleted, true, "Permanently deleted."}));
     }
+    EXPECT_TRUE(daemon.logged("Dropped the connection of process " + std::to_string(leaving.pid()) +
+                              ": it hung up while it waited for its turn to ask the authority"))
+        << daemon.log();
     const std::string asked = fileText(world.authorityLog());
     EXPECT_EQ(occurrences(asked, "--action-id"), static_cast<std::size_t>(callers)) << asked;
     EXPECT_EQ(asked.find("overlap"), std::string::npos) << asked;
+    EXPECT_EQ(asked.find("Left"), std::string::npos) << asked;
     for (int i = 0; i < callers; ++i)
         EXPECT_FALSE(world.tree().exists("Applications/Tool-" + std::to_string(i) + ".app"));
+    EXPECT_TRUE(world.tree().exists("Applications/Left.app"));
+}
+
+// A caller whose turn to ask does not come within the authority's time-out, counted from when it asked for the
+// turn, is refused with nothing removed, as when the authority does not answer.
+TEST(HelperDaemonTest, RefusesARemovalWhoseTurnToAskCameTooLate) {
+    REQUIRE_ROOT();
+    if (!PU::runningExecutablePaths())
+        GTEST_SKIP() << "This system hides processes from root; run the test through its own pid namespace.";
+    HelperWorld world;
+    // The stand-in outlasts the time-out: it ignores the request to stop and is killed a grace period later.
+    world.tree().file("bin/authority",
+                      "#!/bin/sh\ntrap '' TERM\necho \"$*\" >> " + world.authorityLog() + "\nsleep 600\n");
+    Daemon daemon(world, {"--authority-timeout", "1", "--idle-after-start", "600", "--idle-after-last", "600"});
+    ASSERT_TRUE(daemon.logged("Listening on")) << daemon.log();
+    const std::string first = world.reviewedBundle("First.app");
+    const std::string second = world.reviewedBundle("Second.app");
+    const auto before = contentsOf(world.tree() / "Applications");
+    ChildProcess asking(genuineClient(world, {"version", "remove", first}));
+    daemon.process().pump([&] { return occurrences(fileText(world.authorityLog()), "--action-id") > 0; });
+    ChildProcess waiting(genuineClient(world, {"version", "remove", second}));
+    const PU::Result refused = PU::Result::refused("The administrator helper wasn't allowed to remove this.");
+    for (ChildProcess* client : {&asking, &waiting}) {
+        const auto lines = client->remainingLines();
+        ASSERT_EQ(lines.size(), 2u) << daemon.log();
+        EXPECT_EQ(resultOf(lines[1]), refused);
+    }
+    EXPECT_TRUE(daemon.logged("The authority did not allow process " + std::to_string(waiting.pid()) + " of user " +
+                              std::to_string(world.administrator().uid) +
+                              " a removal: another question to the authority was still open when its time ran out"))
+        << daemon.log();
+    EXPECT_EQ(occurrences(fileText(world.authorityLog()), "--action-id"), 1u);
+    EXPECT_EQ(contentsOf(world.tree() / "Applications"), before);
 }
 
 // The helper serves at most eight connections at once; the next wait in the socket's queue, unanswered, until one
