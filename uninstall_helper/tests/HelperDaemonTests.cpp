@@ -759,11 +759,12 @@ TEST(HelperDaemonTest, ExitsWithStatus78UnlessAllItTrustsIsProtected) {
         world.tree().file("etc/" + name + ".conf", world.configuration(administratorGroup, program));
     }
     // Checkers that are root's where only root can change them, but run through an interpreter that is not: one a
-    // "#!" line names, that one's own interpreter, one reached through a link, and a file a "#!" line hands on.
+    // "#!" line names, that one's own interpreter, one reached through a link, a file a "#!" line hands on, and a
+    // program's dynamic loader.
     const std::string userInterpreter = world.tree() / "user/interp";
     copyFile("/bin/sh", userInterpreter, world.administrator().uid);
     world.tree().link("lib/sh", "../user/interp");
-    const auto rootScript = [&](const std::string& name, const std::string& text) {
+    const auto rootChecker = [&](const std::string& name, const std::string& text) {
         const std::string script = world.tree() / ("bin/" + name);
         world.tree().file("bin/" + name, text);
         ::chmod(script.c_str(), 0755);
@@ -771,10 +772,20 @@ TEST(HelperDaemonTest, ExitsWithStatus78UnlessAllItTrustsIsProtected) {
                                                        "\napplication = " + world.client() +
                                                        "\nauthority-check = " + script + "\n");
     };
-    rootScript("interpreted", "#!" + userInterpreter + "\nexit 0\n");
-    rootScript("twice-interpreted", "#!" + (world.tree() / "bin/interpreted") + "\nexit 0\n");
-    rootScript("linked-interpreter", "#!" + (world.tree() / "lib/sh") + "\nexit 0\n");
-    rootScript("given-script", "#!/bin/sh " + (world.tree() / "user/script") + "\n");
+    rootChecker("interpreted", "#!" + userInterpreter + "\nexit 0\n");
+    rootChecker("twice-interpreted", "#!" + (world.tree() / "bin/interpreted") + "\nexit 0\n");
+    rootChecker("linked-interpreter", "#!" + (world.tree() / "lib/sh") + "\nexit 0\n");
+    rootChecker("given-script", "#!/bin/sh " + (world.tree() / "user/script") + "\n");
+    // A program whose dynamic loader is in a folder everyone can write: the system's loader named in its header is
+    // replaced by a path of the same length.
+    std::string program = fileText("/usr/bin/true");
+    const std::string loader = "/lib64/ld-linux-x86-64.so.2";
+    const std::string openLoader = "/tmp/sorvel-test-ld-so.so.2";
+    ASSERT_EQ(loader.size(), openLoader.size());
+    const auto loaderAt = program.find(loader + '\0');
+    ASSERT_NE(loaderAt, std::string::npos) << "/usr/bin/true names another loader";
+    program.replace(loaderAt, loader.size(), openLoader);
+    rootChecker("open-loader", program);
     const std::string userInterpreterFlaw = "The authority's checker is not protected: its interpreter " +
                                             userInterpreter + ": " + world.tree().path() + "/user is not owned by root";
     const std::string userSockets = world.tree().folder("sockets");
@@ -857,6 +868,12 @@ TEST(HelperDaemonTest, ExitsWithStatus78UnlessAllItTrustsIsProtected) {
          {},
          "The authority's checker is not protected: the file " + (world.tree() / "user/script") +
              " its interpreter is given: " + world.tree().path() + "/user is not owned by root"},
+        {"an authority's checker whose loader is in a folder everyone can write",
+         world.daemonArguments({}, "etc/open-loader.conf"),
+         nullptr,
+         {},
+         "The authority's checker is not protected: its loader " + openLoader +
+             ": /tmp can be changed by others than root"},
         {"an administrator group that does not exist",
          world.daemonArguments({}, "etc/nogroup.conf"),
          nullptr,
