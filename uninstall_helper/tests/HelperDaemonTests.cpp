@@ -652,15 +652,19 @@ TEST(HelperDaemonTest, RefusesARemovalWhoseTurnToAskCameTooLate) {
     const std::string first = world.reviewedBundle("First.app");
     const std::string second = world.reviewedBundle("Second.app");
     const auto before = contentsOf(world.tree() / "Applications");
-    ChildProcess asking(genuineClient(world, {"version", "remove", first}));
-    daemon.process().pump([&] { return occurrences(fileText(world.authorityLog()), "--action-id") > 0; });
-    ChildProcess waiting(genuineClient(world, {"version", "remove", second}));
+    // Both start together, so each asks for its turn well within the grace the first question's checker gets; which
+    // of the two is asked is up to the scheduler.
+    ChildProcess one(genuineClient(world, {"version", "remove", first}));
+    ChildProcess two(genuineClient(world, {"version", "remove", second}));
     const PU::Result refused = PU::Result::refused("The administrator helper wasn't allowed to remove this.");
-    for (ChildProcess* client : {&asking, &waiting}) {
+    for (ChildProcess* client : {&one, &two}) {
         const auto lines = client->remainingLines();
         ASSERT_EQ(lines.size(), 2u) << daemon.log();
         EXPECT_EQ(resultOf(lines[1]), refused);
     }
+    const std::string asked = fileText(world.authorityLog());
+    const bool oneAsked = asked.find("--process " + std::to_string(one.pid()) + ",") != std::string::npos;
+    const ChildProcess& waiting = oneAsked ? two : one;
     EXPECT_TRUE(daemon.logged("The authority did not allow process " + std::to_string(waiting.pid()) + " of user " +
                               std::to_string(world.administrator().uid) +
                               " a removal: another question to the authority was still open when its time ran out"))
