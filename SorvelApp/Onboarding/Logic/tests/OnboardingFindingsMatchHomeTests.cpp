@@ -69,10 +69,11 @@ void expectGuideReadsHome(const JunkScanResult& result) {
                     shown->second == homeBytes(row.bytes))
             << shown->second;
     }
-    for (const auto& [title, figure] : home.found) {
-        const bool listed = std::any_of(findings.rows.begin(), findings.rows.end(),
-                                        [&](const SorvelOnboardingFindings::Row& row) { return row.title == title; });
-        EXPECT_TRUE(listed) << title << " " << figure << " is on Home but not in the guide";
+    for (const auto& shown : home.found) {
+        const bool listed =
+            std::any_of(findings.rows.begin(), findings.rows.end(),
+                        [&](const SorvelOnboardingFindings::Row& row) { return row.title == shown.first; });
+        EXPECT_TRUE(listed) << shown.first << " " << shown.second << " is on Home but not in the guide";
     }
     EXPECT_EQ(findings.total, sum);
 }
