@@ -17,6 +17,9 @@ struct FileFlags {
     static const FileFlags unreadable;  // a directory whose listing is missing or incomplete
     static const FileFlags hardLinkDuplicate;  // seen before: keeps its own sizes, adds nothing to totals
     static const FileFlags mountPoint;  // a directory or file where another mount begins: one node, never walked
+    // With `unreadable`: the listing is incomplete only because the directory changed, or something in it vanished,
+    // while it was read; nothing in it refused to be read.
+    static const FileFlags changedWhileRead;
 
     constexpr bool isEmpty() const { return rawValue == 0; }
     constexpr bool contains(FileFlags other) const { return (rawValue & other.rawValue) == other.rawValue; }
@@ -43,6 +46,7 @@ inline constexpr FileFlags FileFlags::package{4};
 inline constexpr FileFlags FileFlags::unreadable{8};
 inline constexpr FileFlags FileFlags::hardLinkDuplicate{16};
 inline constexpr FileFlags FileFlags::mountPoint{32};
+inline constexpr FileFlags FileFlags::changedWhileRead{64};
 
 static_assert(sizeof(FileFlags) == 1);
 

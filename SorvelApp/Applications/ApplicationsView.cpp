@@ -267,12 +267,7 @@ QWidget* ApplicationsView::makeDetail() {
 }
 
 void ApplicationsView::refreshLeftovers() {
-    const AppLeftoversController& leftovers = *services_.leftovers;
-    std::set<std::string> removedApps;
-    for (const auto& item : leftovers.items.get()) removedApps.insert(item.bundleID);
-    const auto summary = ApplicationsListing::leftoversSummary(
-        removedApps.size(), leftovers.totalBytes(leftovers.items.get()), leftovers.checked.get(),
-        leftovers.loading.get(), leftovers.measuring.get());
+    const auto summary = ApplicationsListing::leftoversSummary(*services_.leftovers);
     list_->setLeftoversSummary(qs(summary.text), summary.found);
 }
 

@@ -205,6 +205,15 @@ std::int64_t AppLeftoversController::totalBytes(const std::vector<AppLeftover>& 
     return total;
 }
 
+std::int64_t AppLeftoversController::availableBytes(const std::vector<AppLeftover>& leftovers) const {
+    std::int64_t total = 0;
+    for (const auto& leftover : leftovers) {
+        const auto size = sizes.get().find(leftover.url.path);
+        if (size != sizes.get().end() && isReady(leftover)) total = SaturatingMath::addBytes(total, size->second);
+    }
+    return total;
+}
+
 bool AppLeftoversController::isReady(const AppLeftover& leftover) const {
     const std::string& path = leftover.url.path;
     return !partial.get().count(path) && sizes.get().count(path) && !isProtected(leftover.url) &&

@@ -123,6 +123,9 @@ public:
     void refresh(std::stop_token caller, std::function<void(bool cancelled)> done);
 
     std::int64_t totalBytes(const std::vector<AppLeftover>& leftovers) const;
+    // The measured sizes of the ready ones alone: what every screen shows as available, and what ticking them all
+    // selects. A protected, partly read, skipped or failed leftover is listed but not counted.
+    std::int64_t availableBytes(const std::vector<AppLeftover>& leftovers) const;
     // Measured, complete, not protected and without a failure reason.
     bool isReady(const AppLeftover& leftover) const;
     std::set<std::string> readyPaths() const;

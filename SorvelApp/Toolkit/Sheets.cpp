@@ -133,13 +133,16 @@ SheetWindow::SheetWindow(QWidget* parentWindow, QWidget* content, double maximum
     new SheetBorder(this, cornerRadius_);
     layout->setSizeConstraint(QLayout::SetNoConstraint);
     setMaximumHeight(static_cast<int>(std::floor(maximumHeight)));
-    // The scroll view keeps the content's wishes to itself: listen to the content directly.
+    // The scroll view keeps the content's wishes to itself: listen to the content directly; and to the window,
+    // whose height bounds the panel's.
     content_->installEventFilter(this);
+    if (parentWindow != nullptr) parentWindow->installEventFilter(this);
     if (QWidget* holder = content_->parentWidget()) holder->installEventFilter(this);
 }
 
 bool SheetWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::LayoutRequest && !refitPending_) {
+    const bool windowResized = watched == parentWidget() && event->type() == QEvent::Resize;
+    if ((event->type() == QEvent::LayoutRequest || windowResized) && !refitPending_) {
         refitPending_ = true;
         QMetaObject::invokeMethod(
             this,
@@ -162,13 +165,22 @@ void SheetWindow::resizeEvent(QResizeEvent* event) {
     RoundedWindow::fitMask(this, translucent_, cornerRadius_);
 }
 
+int SheetWindow::heightLimit() const {
+    int limit = static_cast<int>(std::floor(maximumHeight_));
+    if (const QWidget* window = parentWidget())
+        limit = std::min(limit, std::max(window->height() - 2 * Sheets::windowMargin, 1));
+    return limit;
+}
+
 void SheetWindow::fitToContent() {
     const int width =
         std::max({content_->minimumSizeHint().width(), content_->sizeHint().width(), content_->minimumWidth()});
     int height = content_->hasHeightForWidth() ? content_->heightForWidth(width) : content_->sizeHint().height();
     height = std::max({height, content_->minimumSizeHint().height(), content_->minimumHeight()});
     // Content that caps its own height scrolls inside that cap: a taller panel would show bare surface under it.
-    height = std::min({height, content_->maximumHeight(), static_cast<int>(std::floor(maximumHeight_))});
+    const int limit = heightLimit();
+    height = std::min({height, content_->maximumHeight(), limit});
+    if (maximumHeight() != limit) setMaximumHeight(limit);
     setGeometry(QRect(centredTopLeft(QSize(width, height)), QSize(width, height)));
 }
 

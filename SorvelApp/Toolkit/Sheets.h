@@ -1,5 +1,5 @@
 // Sheets: content shown in a window-modal panel centred on its window, at most one per window,
-// never taller than the window's screen allows.
+// never taller than the window's screen allows nor than the window itself (its content scrolls inside).
 #pragma once
 
 #include "SorvelApp/Toolkit/DynamicColor.h"
@@ -38,6 +38,9 @@ public:
     // as a cancel.
     std::function<bool()> mayClose;
     double maximumContentHeight() const { return maximumHeight_; }
+    // The tallest the panel is on its window now: the height limit, and the window's height less a margin above
+    // and below, so that it never covers the window's title bar.
+    int heightLimit() const;
     // Sizes the panel to what the content wants (within the height limit) and centres it.
     void fitToContent();
 
@@ -61,6 +64,9 @@ private:
 };
 
 namespace Sheets {
+
+// The least room kept between a sheet and its window's top and bottom edges.
+inline constexpr int windowMargin = 12;
 
 // The tallest a sheet may be on a screen whose visible area is that high: 80 points less, at least
 // 300; 820 when there is no screen.

@@ -13,6 +13,9 @@ struct DirectoryListing {
     std::vector<ScannedEntry> entries;
     std::string names;  // every entry's name bytes, back to back
     bool incomplete = false;  // changed while read, an entry could not be inspected, or the read failed
+    // Some of it refused to be read (no permission, an entry that is there but cannot be inspected, a failed read,
+    // a gate that gave up); an incomplete listing that is not refused only changed while it was read.
+    bool refused = false;
 
     std::string_view name(const ScannedEntry& entry) const {
         return std::string_view(names).substr(entry.nameOffset, entry.nameLength);
@@ -22,6 +25,7 @@ struct DirectoryListing {
         entries.clear();
         names.clear();
         incomplete = false;
+        refused = false;
     }
 
     bool operator==(const DirectoryListing&) const = default;

@@ -37,6 +37,20 @@ bool sameObject(const StatxRecord& record, const FileIdentity& expected) {
     return record.device == expected.device && record.inode == expected.inode;
 }
 
+// After `name` under `parentFd` could not be opened: whether it is still the expected directory, so that it refused
+// to be read, rather than vanished or replaced meanwhile. Asked again here, as a gate's open may run on another
+// thread and leave no error number behind.
+bool stillThere(int parentFd, const char* name, const FileIdentity& expected) {
+    const auto now = Statx::at(parentFd, name);
+    return now && now->isDirectory() && sameObject(*now, expected);
+}
+
+// An entry listed but not inspectable: gone meanwhile, or there and refusing (a folder without search permission).
+bool vanished(int directoryFd, const char* name) {
+    int error = 0;
+    return !Statx::at(directoryFd, name, &error) && (error == ENOENT || error == ENOTDIR);
+}
+
 }  // namespace
 
 std::span<char> ReadBuffer::forDirectory(int64_t recordedSize) {
@@ -88,11 +102,19 @@ UniqueFd readDirectoryAt(int parentFd, const char* name, const std::string& path
     UniqueFd fd(parentFd == AT_FDCWD ? ProtectedDataGate::openDirectory(name, context.gate, context.stop)
                                      : ProtectedDataGate::openDirectoryAt(parentFd, name, FileURL(path, true),
                                                                           context.gate, context.stop));
-    if (!fd) return {};
+    if (!fd) {
+        listing.incomplete = true;
+        listing.refused = stillThere(parentFd, name, expected);
+        return {};
+    }
 
     // A different directory, or whatever a link pointed at, found under the expected name is never read.
     const auto opened = Statx::of(fd.get());
-    if (!opened || !opened->isDirectory() || !sameObject(*opened, expected)) return {};
+    if (!opened || !opened->isDirectory() || !sameObject(*opened, expected)) {
+        listing.incomplete = true;
+        listing.refused = !opened;
+        return {};
+    }
     listing.incomplete = FileIdentity::fromStatx(*opened) != expected;
     if (listing.entries.capacity() < 64) listing.entries.reserve(64);
 
@@ -102,6 +124,7 @@ UniqueFd readDirectoryAt(int parentFd, const char* name, const std::string& path
     const auto accept = [&](const char* entryName, const std::optional<StatInfo>& status) {
         if (!status) {  // vanished or not inspectable: left out, and the listing is not the whole directory
             listing.incomplete = true;
+            if (!vanished(fd.get(), entryName)) listing.refused = true;
             return;
         }
         const size_t nameLength = std::strlen(entryName);
@@ -149,6 +172,7 @@ UniqueFd readDirectoryAt(int parentFd, const char* name, const std::string& path
 
     const auto after = Statx::of(fd.get());
     if (readFailed || !after || FileIdentity::fromStatx(*after) != expected) listing.incomplete = true;
+    if (readFailed || !after) listing.refused = true;
     return fd;
 }
 

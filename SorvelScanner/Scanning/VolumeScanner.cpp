@@ -202,7 +202,11 @@ int64_t readDirectory(Walk& walk, WorkerState& state, const Reach& reach, std::s
     UniqueFd fd = DirectoryReader::readDirectoryAt(reach.directory(), reach.relativeName(path), path, stat.identity,
                                                    state.listing, context);
 
-    const FileFlags unreadable = !fd || state.listing.incomplete ? FileFlags::unreadable : FileFlags{};
+    FileFlags unreadable;
+    if (!fd || state.listing.incomplete) {
+        unreadable = FileFlags::unreadable;
+        if (!state.listing.refused) unreadable |= FileFlags::changedWhileRead;
+    }
     if (id == invalidNodeID)
         id = builder.addDirectory(parentID, name, stat, flags | unreadable, path, fd ? &state.listing : nullptr,
                                   exclusions, state.plan);

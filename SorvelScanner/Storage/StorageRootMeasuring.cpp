@@ -76,7 +76,9 @@ public:
 private:
     void finding(NodeID node, const FileURL& url, const FileIdentity& identity) {
         const auto i = static_cast<std::size_t>(node);
-        if (tables_.allocated[i] <= 0 && tables_.logical[i] <= 0 && !tables_.partial[i]) return;
+        // A folder holding no file data (its own blocks, empty files) is nothing to manage: listed, its 4 KB would
+        // read as found space where there is none.
+        if (tables_.logical[i] <= 0 && !tables_.partial[i]) return;
 
         ManagedStorageInventory::Description description =
             ManagedStorageInventory::describe(url, inputs_.home, inputs_.applications);

@@ -5,6 +5,7 @@
 #include "platform/UnicodeText.h"
 
 #include <algorithm>
+#include <set>
 
 namespace sorvel::ApplicationsListing {
 
@@ -89,6 +90,13 @@ LeftoversSummary leftoversSummary(std::size_t removedApps, std::int64_t totalByt
                 found};
     }
     return {"Settings and data apps left behind", found};
+}
+
+LeftoversSummary leftoversSummary(const AppLeftoversController& leftovers) {
+    std::set<std::string> removedApps;
+    for (const auto& item : leftovers.items.get()) removedApps.insert(item.bundleID);
+    return leftoversSummary(removedApps.size(), leftovers.availableBytes(leftovers.items.get()),
+                            leftovers.checked.get(), leftovers.loading.get(), leftovers.measuring.get());
 }
 
 }  // namespace sorvel::ApplicationsListing

@@ -2,6 +2,7 @@
 // count and the empty list. Stateless; table-tested.
 #pragma once
 
+#include "SorvelApp/Controllers/AppLeftoversController.h"
 #include "SorvelScanner/Applications/InstalledApplication.h"
 
 #include <chrono>
@@ -59,5 +60,7 @@ struct LeftoversSummary {
 };
 LeftoversSummary leftoversSummary(std::size_t removedApps, std::int64_t totalBytes, bool checked, bool loading,
                                   bool measuring);
+// The line for the controller as it stands: every removed app it lists, and the bytes available to clean.
+LeftoversSummary leftoversSummary(const AppLeftoversController& leftovers);
 
 }  // namespace sorvel::ApplicationsListing

@@ -1,38 +1,46 @@
 #include "SorvelApp/Onboarding/Logic/SorvelOnboardingFindings.h"
 
 #include "SorvelApp/Controllers/JunkCategoryTitle.h"
+#include "SorvelApp/Home/Logic/Common/HomeResultFigures.h"
+#include "platform/SaturatingMath.h"
 
 #include <algorithm>
-#include <numeric>
 
 namespace sorvel {
 
 SorvelOnboardingFindings SorvelOnboardingFindings::make(const std::optional<JunkScanResult>& result,
                                                         const std::vector<Extra>& extra) {
-    static const std::vector<JunkCandidate> none;
-    const auto& candidates = result ? result->candidates : none;
     SorvelOnboardingFindings findings;
     if (result) {
-        findings.total = result->measuredBytes.value_or(
-            std::accumulate(candidates.begin(), candidates.end(), std::int64_t{0},
-                            [](std::int64_t sum, const JunkCandidate& c) { return sum + c.bytes; }));
-    }
-    for (auto category : JunkCategories::allCases) {
-        std::int64_t sum = 0;
-        for (const auto& candidate : candidates)
-            if (candidate.category == category) sum += candidate.bytes;
-        if (sum > 0) findings.rows.push_back({std::string(junkCategoryTitle(category)), sum});
+        // Home's own figures, so that the guide never reports what Home then calls "Nothing found": each kind's
+        // found temporary files as its row shows them (a location Home only lists to look through, such as a
+        // folder holding nothing but itself, is no finding), developer storage and app data as their cards do.
+        const HomeResultFigures figures = HomeResultFigures::of(*result);
+        const auto groupBytes = [&](HomeCardGroup which) {
+            const auto found = figures.groups.find(which);
+            return found == figures.groups.end() ? std::int64_t{0} : found->second.bytes;
+        };
+        for (auto category : JunkCategories::allCases) {
+            std::int64_t bytes = 0;
+            if (category == JunkCategory::developer) {
+                bytes = groupBytes(HomeCardGroup::developer);
+            } else if (const auto kind = figures.kinds.find(category); kind != figures.kinds.end()) {
+                bytes = kind->second.summary.discoveredBytes;
+            }
+            if (bytes > 0) findings.rows.push_back({std::string(junkCategoryTitle(category)), bytes});
+        }
+        if (const std::int64_t appData = groupBytes(HomeCardGroup::appData); appData > 0)
+            findings.rows.push_back({std::string(appDataTitle), appData});
+        for (const auto& candidate : result->candidates)
+            if (candidate.isDiscoveredJunk() && candidate.isCleanupCandidate() && candidate.canReview)
+                findings.readyBytes += candidate.reclaimableEstimate();
     }
     for (const auto& pair : extra) {
-        if (pair.bytes <= 0) continue;
-        findings.rows.push_back({pair.title, pair.bytes});
-        findings.total += pair.bytes;
+        if (pair.bytes > 0) findings.rows.push_back({pair.title, pair.bytes});
     }
+    for (const Row& row : findings.rows) findings.total = SaturatingMath::addBytes(findings.total, row.bytes);
     std::stable_sort(findings.rows.begin(), findings.rows.end(),
                      [](const Row& a, const Row& b) { return a.bytes > b.bytes; });
-    for (const auto& candidate : candidates)
-        if (candidate.isDiscoveredJunk() && candidate.isCleanupCandidate() && candidate.canReview)
-            findings.readyBytes += candidate.reclaimableEstimate();
     return findings;
 }
 

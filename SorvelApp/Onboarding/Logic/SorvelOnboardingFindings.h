@@ -1,4 +1,5 @@
-// What the first-run guide's first scan found: the total, the part ready to clean and one row per place.
+// What the first-run guide's first scan found, counted as Home counts it: the total, the part ready to clean and one
+// row per place.
 #pragma once
 
 #include "SorvelScanner/Junk/JunkScanResult.h"
@@ -6,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sorvel {
@@ -20,6 +22,9 @@ struct SorvelOnboardingFindings {
         std::string title;
         std::int64_t bytes = 0;
     };
+
+    // The row of Home's card for the app data a Full scan lists.
+    static constexpr std::string_view appDataTitle = "App data to manage";
 
     std::int64_t total = 0;
     std::int64_t readyBytes = 0;

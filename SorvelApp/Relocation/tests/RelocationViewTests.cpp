@@ -233,6 +233,37 @@ TEST(RelocationView, ASheetGoesWithTheScreen) {
     EXPECT_FALSE(s.operations().task.get()) << "no move starts from a sheet whose screen is gone";
 }
 
+// In the smallest window at the larger text size, the move confirmation of many items is no taller than the
+// window: it stays clear of the title bar and scrolls its list inside itself.
+TEST(RelocationView, TheMoveConfirmationFitsTheSmallestWindowAtTheLargerTextSize) {
+    Screen s;
+    s.window.setGeometry(0, 0, 1040, 628);
+    Environment::setTextScale(&s.window, 1.3);
+    std::vector<RelocationItem> apps;
+    std::set<std::string> chosen;
+    for (int i = 0; i < 14; ++i) {
+        const std::string name = "Editor " + std::to_string(i) + ".app";
+        RelocationItem app{FileURL("/Applications/" + name), {}, 812'000'000, false};
+        app.candidate = {app.url, RelocationKind::app, name, std::nullopt, std::nullopt, {}};
+        chosen.insert(app.url.path);
+        apps.push_back(std::move(app));
+    }
+    s.candidates().apps = apps;
+    s.candidates().select(chosen);
+    s.settle();
+    s.view->openMoveConfirmation();
+    test::processEvents();
+    ASSERT_NE(s.view->confirmSheet(), nullptr);
+    SheetWindow* sheet = Sheets::attachedSheet(&s.window);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_GT(s.view->confirmSheet()->sizeHint().height(), s.window.height()) << "a sheet that needs more room";
+    EXPECT_LE(sheet->height(), s.window.height() - 2 * Sheets::windowMargin);
+    EXPECT_GE(sheet->geometry().top(), s.window.geometry().top());
+    EXPECT_LE(sheet->geometry().bottom(), s.window.geometry().bottom());
+    s.view->cancelMoveConfirmation();
+    s.settle();
+}
+
 // "Quit" on an open app sends one request and says nothing, as the app may ask to save or refuse; when nothing could
 // ask it (no window, no quit action), the screen says so instead of staying silent, until the app has quit.
 TEST(RelocationView, QuitSaysWhenTheAppCannotBeAsked) {

@@ -191,9 +191,12 @@ void ScanSession::applyResult(std::shared_ptr<NodeStore> tree, SizeMode mode, bo
     if (pendingFocus_) navigation_.restore(*pendingFocus_);
     pendingFocus_.reset();
 
+    // Only folders that refused to be read: one that merely changed while it was read (a file deleted or written
+    // meanwhile) is as readable as before and asks for no access.
     std::int64_t unreadable = 0;
     for (NodeID id = 0; id < tree->count(); ++id) {
-        if (tree->flags(id).contains(FileFlags::unreadable)) ++unreadable;
+        const FileFlags flags = tree->flags(id);
+        if (flags.contains(FileFlags::unreadable) && !flags.contains(FileFlags::changedWhileRead)) ++unreadable;
     }
     unreadableCount = unreadable;
 

@@ -2,6 +2,9 @@
 #include "SorvelApp/Toolkit/Environment.h"
 #include "SorvelApp/tests/AppTestSupport.h"
 
+#include <QtGui/QScreen>
+#include <QtWidgets/QAbstractScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -63,6 +66,41 @@ TEST(Sheets, CentredOnItsWindowAndNoTallerThanAllowed) {
     EXPECT_EQ(sheet->height(), 500);
     EXPECT_EQ(sheet->width(), 300);
     EXPECT_EQ(sheet->geometry().center().x(), window.geometry().center().x());
+    Sheets::end(sheet, 0);
+}
+
+// In the smallest window a tall sheet is never taller than the window: it stays inside it, clear of its title bar,
+// scrolls its content instead, and follows the window when it shrinks or grows again.
+TEST(Sheets, NeverTallerThanItsWindow) {
+    QWidget window;
+    window.setGeometry(0, 0, 1040, 628);
+    window.show();
+    // A screen limit well above the window's, so that the window's is the one that holds.
+    SheetWindow* sheet = Sheets::present(
+        &window, content(560, 900), [](int) {}, 2000.0);
+    ASSERT_NE(sheet, nullptr);
+    const auto inside = [&] {
+        EXPECT_LE(sheet->height(), window.height() - 2 * Sheets::windowMargin);
+        // Where the window is wholly on the screen (the offscreen screen is smaller than the smallest window), the
+        // centred sheet lies inside it.
+        if (!window.screen()->availableGeometry().contains(window.geometry())) return;
+        EXPECT_GE(sheet->geometry().top(), window.geometry().top());
+        EXPECT_LE(sheet->geometry().bottom(), window.geometry().bottom());
+    };
+    inside();
+    EXPECT_EQ(sheet->height(), 628 - 2 * Sheets::windowMargin);
+    const auto* scroll = sheet->findChild<QAbstractScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0) << "the content scrolls inside the sheet";
+
+    window.resize(640, 500);
+    test::processEvents();
+    ASSERT_TRUE(window.screen()->availableGeometry().contains(window.geometry()));
+    inside();
+    window.resize(1040, 1100);
+    test::processEvents();
+    inside();
+    EXPECT_EQ(sheet->height(), 900) << "room again: the whole content";
     Sheets::end(sheet, 0);
 }
 

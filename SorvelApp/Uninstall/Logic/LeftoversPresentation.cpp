@@ -120,7 +120,7 @@ LeftoversPresentation LeftoversPresentation::make(const AppLeftoversController& 
         block.id = group.id;
         block.subtitle = "No current owner found · " + groupedNumber(group.items.size()) +
                          (group.items.size() == 1 ? " location" : " locations");
-        block.bytes = controller.totalBytes(group.items);
+        block.bytes = controller.availableBytes(group.items);
         block.size = byteCountText(block.bytes);
         block.readyPaths = readyPathsOf(controller, group.items);
         block.ticked = !block.readyPaths.empty() &&
@@ -151,7 +151,7 @@ LeftoversPresentation LeftoversPresentation::make(const AppLeftoversController& 
         const std::string groups =
             groupedNumber(shown.groups.size()) + (shown.groups.size() == 1 ? " app group · " : " app groups · ");
         shown.summary = measuring ? groups + measuringSummary
-                                  : groups + byteCountText(controller.totalBytes(items)) + " available · " +
+                                  : groups + byteCountText(controller.availableBytes(items)) + " available · " +
                                         selectedCount + " selected · " + selectedSize + " selected";
     }
 

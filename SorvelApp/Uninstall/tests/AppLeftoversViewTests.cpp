@@ -109,7 +109,7 @@ TEST(AppLeftoversView, TheSummaryWaitsForTheSizesAndATickBuildsOnlyItsOwnGroupAg
     }));
     ASSERT_EQ(view.groupViews().size(), 300u);
     EXPECT_EQ(summary->text().toStdString(), "300 app groups · " +
-                                                 byteCountText(h.leftovers->totalBytes(h.leftovers->items.get())) +
+                                                 byteCountText(h.leftovers->availableBytes(h.leftovers->items.get())) +
                                                  " available · 0 selected · " + byteCountText(0) + " selected");
     const std::vector<LeftoverGroupView*> before = view.groupViews();
     before[5]->groupBox()->click();

@@ -133,6 +133,7 @@ TEST(DirectoryReader, ObserverHearsTheOpenAndEveryEntryInListingOrder) {
     std::erase(expected, "b");
     EXPECT_EQ(entryNames(*listing), expected);
     EXPECT_TRUE(listing->incomplete);  // an entry vanished (and the directory changed)
+    EXPECT_FALSE(listing->refused);  // nothing in it refused to be read
 }
 
 TEST(DirectoryReader, ADirectoryThatCannotBeOpenedStillAnnouncesTheOpen) {
@@ -186,6 +187,7 @@ TEST(DirectoryReader, ADirectoryChangedSinceItWasRecordedIsListedButMarkedIncomp
     ASSERT_TRUE(listing);
     EXPECT_EQ(listing->entries.size(), 2u);
     EXPECT_TRUE(listing->incomplete);
+    EXPECT_FALSE(listing->refused);
 
     auto again = DirectoryReader::readDirectoryEntries(tree.path("d"), identityOf(tree.path("d")));
     ASSERT_TRUE(again);

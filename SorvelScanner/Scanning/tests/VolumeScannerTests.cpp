@@ -241,7 +241,9 @@ TEST(VolumeScanner, ASwappedFolderIsMarkedUnreadableAndNotRead) {
             expectWellFormed(*store);
             auto id = testing::find(*store, victim);
             ASSERT_TRUE(id) << c.what;
-            EXPECT_EQ(store->flags(*id), FileFlags::directory | FileFlags::unreadable) << c.what;
+            // Not whole, but nothing in it refused to be read.
+            EXPECT_EQ(store->flags(*id), FileFlags::directory | FileFlags::unreadable | FileFlags::changedWhileRead)
+                << c.what;
             EXPECT_EQ(store->firstChildID(*id) != invalidNodeID, c.hasChildren) << c.what;
             EXPECT_EQ(store->flags(0), FileFlags::directory) << c.what;  // flags are not carried up
             EXPECT_TRUE(testing::find(*store, tree.path("other/file"))) << c.what;
@@ -261,7 +263,7 @@ TEST(VolumeScanner, AnEntryThatVanishesBeforeInspectionIsLeftOutAndMarksItsFolde
     auto store = scanner.scan(FileURL(tree.root(), true), {});
     EXPECT_FALSE(testing::find(*store, goes));
     EXPECT_TRUE(testing::find(*store, tree.path("d/stays")));
-    EXPECT_TRUE(flagsOf(*store, tree.path("d")).contains(FileFlags::unreadable));
+    EXPECT_TRUE(flagsOf(*store, tree.path("d")).contains(FileFlags::unreadable | FileFlags::changedWhileRead));
 }
 
 // Child-side of the permission test: runs as the unprivileged user and tells what it found.
@@ -271,9 +273,11 @@ std::string scanAsUnprivileged(const ScratchTree& tree) {
         auto store = VolumeScanner(workers).scan(FileURL(tree.root(), true), {});
         auto locked = testing::find(*store, tree.path("locked"));
         if (!locked) return "locked folder missing";
+        auto listable = testing::find(*store, tree.path("listable"));
+        if (!listable) return "listable folder missing";
         out << "locked-flags " << int(store->flags(*locked).rawValue) << " locked-children "
-            << store->childCount(*locked) << " root-flags " << int(store->flags(0).rawValue) << " nodes "
-            << store->count() << "\n";
+            << store->childCount(*locked) << " listable-flags " << int(store->flags(*listable).rawValue)
+            << " root-flags " << int(store->flags(0).rawValue) << " nodes " << store->count() << "\n";
     }
     auto lockedRoot = VolumeScanner().scan(FileURL(tree.path("locked"), true), {});
     out << "locked-root-flags " << int(lockedRoot->flags(0).rawValue) << " nodes " << lockedRoot->count() << "\n";
@@ -289,16 +293,20 @@ TEST(VolumeScanner, UnreadableFoldersAreFlaggedAndTheScanGoesOn) {
     tree.file("locked/secret", 100);
     tree.file("locked/inner/more", 100);
     tree.file("open/file", 100);
+    // Listed, but its entries cannot be inspected: refused as well, not changed.
+    tree.file("listable/hidden", 100);
     chmod(tree.path("locked").c_str(), 0);
+    chmod(tree.path("listable").c_str(), 0444);
 
     const std::string report = testing::reportAsUnprivileged(*user, [&] { return scanAsUnprivileged(tree); });
 
     const int unreadableDirectory = (FileFlags::directory | FileFlags::unreadable).rawValue;
     std::ostringstream expected;
-    // root, locked, open, open/file: the locked folder is one node without children.
+    // root, locked, listable, open, open/file: the locked folder is one node without children, and so is the
+    // listable one, whose entry could not be inspected; neither is marked as only changed.
     for (int i = 0; i < 2; ++i)
-        expected << "locked-flags " << unreadableDirectory << " locked-children 0 root-flags "
-                 << int(FileFlags::directory.rawValue) << " nodes 4\n";
+        expected << "locked-flags " << unreadableDirectory << " locked-children 0 listable-flags "
+                 << unreadableDirectory << " root-flags " << int(FileFlags::directory.rawValue) << " nodes 5\n";
     expected << "locked-root-flags " << unreadableDirectory << " nodes 1\n";
     EXPECT_EQ(report, expected.str());
 }
@@ -472,7 +480,8 @@ TEST(VolumeScanner, LongDirectoriesAreAddedInPartsAndStayWhole) {
                 std::call_once(once, [&] { tree.file(late); });
         });
         auto store = scanner.scan(FileURL(tree.root(), true), {});
-        EXPECT_EQ(flagsOf(*store, changing), FileFlags::directory | FileFlags::unreadable) << changing;
+        EXPECT_EQ(flagsOf(*store, changing), FileFlags::directory | FileFlags::unreadable | FileFlags::changedWhileRead)
+            << changing;
         std::filesystem::remove(tree.path(late));
     }
 }

@@ -325,6 +325,23 @@ TEST(DeepStorageScanTest, FixtureHomeMeasuredOnceWithItsCoverageAndFindings) {
     EXPECT_EQ(timing.end()[-2].completed, total);
 }
 
+// Folders that hold no file data (a root that is empty but for Sorvel's own folder, an app's folder of empty
+// files) are measured but found as nothing: their own blocks are no space to manage. A partly read one still is.
+TEST(DeepStorageScanTest, AFolderHoldingNoFileDataIsNoFinding) {
+    testing::ScratchFolder scratch;
+    const FileURL home(scratch.folder("home"), true);
+    scratch.folder("home/Library/Application Support/Sorvel");
+    scratch.file("home/Library/Application Support/Sorvel/storage-scans.json", "[]");
+    scratch.file("home/Library/Containers/com.example.empty/Data/placeholder", "");
+    scratch.file("home/Library/Containers/com.example.models/Data/model.bin", std::string(20'000, 'm'));
+    const JunkScanResult result = DeepStorageScan::scan(home, {}, {}, {}, {}, {});
+    std::vector<std::string> found;
+    for (const JunkCandidate& candidate : result.candidates)
+        if (candidate.details) found.push_back(candidate.url.path);
+    ASSERT_EQ(found.size(), 1u) << ::testing::PrintToString(found);
+    EXPECT_TRUE(found[0].find("com.example.models") != std::string::npos) << found[0];
+}
+
 TEST(DeepStorageScanTest, TheWholeHomeOrVolumeIsRefused) {
     testing::ScratchFolder scratch;
     const FileURL home(scratch.folder("home"), true);

@@ -34,7 +34,7 @@ HomeLeftoverFacts HomeLeftoverFacts::of(const AppLeftoversController& leftovers,
     }
     facts.appCount = static_cast<std::int64_t>(apps.size());
     facts.readyAppCount = static_cast<std::int64_t>(readyApps.size());
-    facts.visibleBytes = leftovers.totalBytes(facts.visible);
+    facts.visibleBytes = leftovers.availableBytes(facts.visible);
     facts.readyBytes = leftovers.totalBytes(ready);
     if (!facts.loading && !facts.measuring && !leftovers.selected.get().empty()) {
         for (const auto& leftover : leftovers.selectedItems())

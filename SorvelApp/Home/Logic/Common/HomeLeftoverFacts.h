@@ -28,7 +28,7 @@ struct HomeLeftoverFacts {
     std::int64_t appCount = 0;  // removed apps among the visible leftovers
     std::set<std::string> readyPaths = {};
     std::vector<AppLeftover> items = {};  // selected ready leftovers a cleanup takes
-    std::int64_t visibleBytes = 0;
+    std::int64_t visibleBytes = 0;  // the available bytes of the visible leftovers
     std::int64_t itemsBytes = 0;
     // The ready leftovers' bytes and removed apps: what "Select all" would take.
     std::int64_t readyBytes = 0;

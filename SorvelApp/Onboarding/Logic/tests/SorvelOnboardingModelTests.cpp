@@ -86,16 +86,19 @@ TEST(SorvelOnboardingFindings, SumsCategoriesAndExtras_LargestFirstAndStable) {
         categoryCandidate(JunkCategory::developer, 100, true, 40)};
     auto findings = SorvelOnboardingFindings::make(result, {{"Mac-wide caches & leftovers", 300}, {"Empty", 0}});
     using Row = SorvelOnboardingFindings::Row;
+    // Home's figures: the logs' bytes are all held by links elsewhere too, so Home's row for them frees and
+    // shows nothing, and the guide has no row for them either.
     EXPECT_EQ(findings.rows, (std::vector<Row>{{"Developer storage", 300},
-                                               {"Logs & reports", 300},
                                                {"Browser caches", 300},
                                                {"Mac-wide caches & leftovers", 300}}));
-    EXPECT_EQ(findings.total, 900 + 300);
+    EXPECT_EQ(findings.total, 600 + 300);
     // The shared part of a ready item beyond its size adds nothing; a partly measured one is not ready.
     EXPECT_EQ(findings.readyBytes, 300 + 0 + 60);
 
+    // The total is the rows' sum, as Home shows them, not a measured total that holds locations Home found
+    // nothing in.
     result.measuredBytes = 5000;
-    EXPECT_EQ(SorvelOnboardingFindings::make(result, {}).total, 5000);
+    EXPECT_EQ(SorvelOnboardingFindings::make(result, {}).total, 600);
 }
 
 }  // namespace

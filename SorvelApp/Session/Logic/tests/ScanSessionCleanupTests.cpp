@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 namespace sorvel {
 namespace {
 
@@ -136,6 +138,45 @@ TEST_F(ScanSessionCleanup, AnOutcomeDuringARunningRefreshStartsOneWithBothChange
     EXPECT_FALSE(NodeLookup::nodeID(root + "/a/b", *session->store.get()));
     EXPECT_TRUE(NodeLookup::nodeID(root + "/a/keep.bin", *session->store.get()));
     EXPECT_FALSE(session->currentSummaryID.get()) << "a selective refresh records no summary";
+    EXPECT_FALSE(session->errorMessage.get());
+}
+
+// Files' notice counts folders that refused to be read. A deletion racing the refresh that follows a cleanup (a
+// file gone between the folder's listing and its inspection, the folder changed under the read) leaves a folder
+// as readable as it was: no notice.
+TEST_F(ScanSessionCleanup, AFolderThatChangedWhileTheRefreshReadItIsNoUnreadableFolder) {
+    writeFile(root + "/a/b/also-goes.bin", 4096);
+    writeFile(root + "/a/b/late-writer/log", 10);
+    const std::string alsoGoes = root + "/a/b/also-goes.bin";
+    const std::string writer = root + "/a/b/late-writer";
+    std::atomic<bool> refreshing = false;  // read on the scan's workers
+    session = makeSession(true, [&](const DirectoryScanEvent& event) {
+        if (!refreshing) return;
+        if (event.kind == DirectoryScanEvent::Kind::willInspectEntry && event.url.path == alsoGoes)
+            fs::remove(alsoGoes);
+        if (event.kind == DirectoryScanEvent::Kind::willOpenDirectory && event.url.path == writer)
+            writeFile(writer + "/log2", 10);
+    });
+    scan();
+    EXPECT_EQ(session->unreadableCount.get(), 0);
+
+    // A cleanup that may have removed the folder's contents; while the refresh reads it, another of its files goes
+    // and a folder inside it is written to.
+    fs::remove(root + "/a/b/c/deep.bin");
+    refreshing = true;
+    publish({{root + "/a/b", CleanupStatus::unconfirmed}});
+    settle(*session);
+    ASSERT_TRUE(session->store.get());
+    const NodeStore& tree = *session->store.get();
+    EXPECT_FALSE(NodeLookup::nodeID(alsoGoes, tree));
+    EXPECT_FALSE(NodeLookup::nodeID(root + "/a/b/c/deep.bin", tree));
+    const auto b = NodeLookup::nodeID(root + "/a/b", tree);
+    const auto changed = NodeLookup::nodeID(writer, tree);
+    ASSERT_TRUE(b && changed);
+    // The tree still knows that these listings are not whole; the notice does not call them unreadable.
+    EXPECT_TRUE(tree.flags(*b).contains(FileFlags::unreadable | FileFlags::changedWhileRead));
+    EXPECT_TRUE(tree.flags(*changed).contains(FileFlags::unreadable | FileFlags::changedWhileRead));
+    EXPECT_EQ(session->unreadableCount.get(), 0);
     EXPECT_FALSE(session->errorMessage.get());
 }
 

@@ -75,7 +75,8 @@ struct NavigationHolder {
 class TestSession : public NavigationHolder, public ScanSession {
 public:
     TestSession(MainThreadExecutor& executor, CleanupCoordinator& cleanup, UserDefaults& defaults,
-                SorvelTelemetry& telemetry, std::optional<FileURL> historyDirectory, int scanThreads = 2)
+                SorvelTelemetry& telemetry, std::optional<FileURL> historyDirectory, int scanThreads = 2,
+                ReadObserver readObserver = {})
         : NavigationHolder(telemetry, defaults, executor),
           ScanSession(Services{
               .executor = executor,
@@ -84,7 +85,7 @@ public:
               .defaults = defaults,
               .skippedFolders = skippedFolders,
               .telemetry = telemetry,
-              .scanner = VolumeScanner(scanThreads),
+              .scanner = VolumeScanner(scanThreads, std::move(readObserver)),
               .historyDirectory = std::move(historyDirectory),
           }),
           duplicateAnalysis(DuplicatesController::Services{
@@ -130,9 +131,10 @@ protected:
         analytics.events.clear();
     }
 
-    std::unique_ptr<TestSession> makeSession(bool histories = true) {
+    std::unique_ptr<TestSession> makeSession(bool histories = true, ReadObserver readObserver = {}) {
         return std::make_unique<TestSession>(executor, *cleanup, defaults, telemetry,
-                                             histories ? std::optional(ScanHistory::directory()) : std::nullopt);
+                                             histories ? std::optional(ScanHistory::directory()) : std::nullopt, 2,
+                                             std::move(readObserver));
     }
 
     // Runs posted work until the session has neither a scan nor an analysis running.

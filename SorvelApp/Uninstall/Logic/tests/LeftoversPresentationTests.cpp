@@ -184,8 +184,9 @@ TEST(LeftoversPresentation, SelectAllActsOnReadyLeftoversOnly) {
 
     shown = model.shown();
     EXPECT_EQ(shown.selectAllTitle, LeftoversPresentation::clearSelection);
+    // The partly read and the failed leftover are listed but not available.
     EXPECT_EQ(shown.summary,
-              "3 app groups · " + byteCountText(6) + " available · 1 selected · " + byteCountText(3) + " selected");
+              "3 app groups · " + byteCountText(3) + " available · 1 selected · " + byteCountText(3) + " selected");
     EXPECT_EQ(shown.deleteTitle, "Delete 1 permanently");
     EXPECT_TRUE(shown.deleteEnabled);
     // Clearing leaves the selection of what is not ready.
