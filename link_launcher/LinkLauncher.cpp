@@ -4,10 +4,7 @@
 
 #include <fcntl.h>
 #include <limits.h>
-#include <sys/stat.h>
 #include <unistd.h>
-
-#include <cstring>
 
 namespace sorvel::LinkLauncher {
 
@@ -23,26 +20,6 @@ bool usableTarget(const std::optional<std::string>& target) {
 bool plainFileName(const std::string& name) {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
            name.find('\0') == std::string::npos;
-}
-
-// Machine code, which the kernel loads itself from the descriptor it is started through. Anything else (a script,
-// a format another program runs) is opened again by its interpreter under the name it was started with, and that
-// name is what the program finds its bundle by. A file that cannot be read could only be machine code.
-bool loadedByTheKernel(int program) {
-    const std::string self = "/proc/self/fd/" + std::to_string(program);
-    UniqueFd file(::open(self.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (!file) return true;
-    constexpr char elfMagic[] = {'\x7f', 'E', 'L', 'F'};
-    char magic[sizeof elfMagic] = {};
-    return ::pread(file.get(), magic, sizeof magic, 0) == sizeof magic &&
-           std::memcmp(magic, elfMagic, sizeof magic) == 0;
-}
-
-bool sameFile(int a, int b) {
-    struct stat first {};
-    struct stat second {};
-    return ::fstat(a, &first) == 0 && ::fstat(b, &second) == 0 && first.st_dev == second.st_dev &&
-           first.st_ino == second.st_ino;
 }
 
 }  // namespace
@@ -95,16 +72,11 @@ std::variant<pid_t, LauncherAlert> handle(const std::string& executable, const s
     try {
         const auto& request = std::get<LaunchRequest>(decision);
         if (!programFile) throw SubprocessError(damagedExecutable);
-        // The app is the user's: it gets the environment the launcher was given, and outlives the launcher. Machine
-        // code is started through the file opened above, so no link swapped in since reaches another program.
-        if (loadedByTheKernel(programFile.get()))
-            return Subprocess::startDetachedFrom(programFile.get(), request.executable, request.arguments, environment);
-        // A script is started by its path, which its interpreter opens again and hands it as its own name ($0):
-        // the path is proven once more, link-free down to the very file checked, just before.
-        UniqueFd again;
-        if (LinkTarget::inspect(*link.target, again) != target || !again || !sameFile(again.get(), programFile.get()))
-            throw SubprocessError(damagedExecutable);
-        return Subprocess::startDetached(request.executable, request.arguments, environment);
+        // The app is the user's: it gets the environment the launcher was given, and outlives the launcher. It is
+        // started through the file opened above, machine code and script alike, so no link or folder swapped in since
+        // reaches another program: a script's interpreter is handed the descriptor's /proc path, which opens that
+        // very file again, never a name on the drive that could lead elsewhere by then.
+        return Subprocess::startDetachedFrom(programFile.get(), request.executable, request.arguments, environment);
     } catch (const SubprocessError& error) {
         return LauncherAlert::openingFailed(link.name, error.what());
     }

@@ -45,9 +45,11 @@ std::vector<std::string> absoluteDocuments(const std::vector<std::string>& docum
 
 // One start of the launcher program at `executable` with `documents`: the moved app started detached with
 // `environment` and its process, or the alert to show, in which case nothing was started; a start the system
-// refuses is the opening-failed alert with the system's description. The app is always given its real path as its
-// own name: machine code is started through the checked file's descriptor; a script, whose interpreter opens it by
-// name, by that path once the path is proven again to lead, without a link, to the file checked.
+// refuses is the opening-failed alert with the system's description. The program is started through the checked
+// file's descriptor, whatever its kind: machine code gets its real path as its own name (argv[0], /proc/self/exe);
+// a script's interpreter gets the descriptor's /proc path as the script's name, which opens exactly the file checked
+// and resolves (readlink -f, realpath) to its real path, so a script finds its bundle that way, not from "$0" as
+// written.
 std::variant<pid_t, LauncherAlert> handle(const std::string& executable, const std::vector<std::string>& documents,
                                           char* const* environment);
 

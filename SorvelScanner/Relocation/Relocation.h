@@ -78,6 +78,12 @@ void validateRetirement(const RelocationJournal& journal, const std::function<vo
 // verified, what the copy step's log in `directory` says it wrote). Throws ReviewFailure (or the drive check's).
 void validateCopyRemoval(const RelocationJournal& journal, const FileURL& directory,
                          const std::function<void()>& checkStop = {});
+// A copy never verified, walked as `tree` (its top open at `top`), holds only what the copy step's log in `directory`
+// says it wrote; on a drive without lasting inode numbers each file proven by its bytes as well (RelocationCopyLog::
+// holdsOnly), the item at the journal's source read where the log has no digest. `checkStop`, when given, is called
+// between blocks and throws to stop.
+bool writtenByThisMove(const RelocationJournal& journal, const RelocationInventory& tree, int top,
+                       const FileURL& directory, const std::function<void()>& checkStop = {});
 // The tree captured for that removal (relative path → identity, "" for the top) is still the recorded copy: every
 // captured entry is, with the same identity, in a fresh walk of the copy that equals the recorded drive inventory
 // (or the copy step's log in `directory`; the drive's own companion files and the marker file aside). Whatever the

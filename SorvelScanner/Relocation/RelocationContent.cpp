@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -77,6 +78,19 @@ bool same(int a, int b, const std::function<void()>& checkStop) {
         if (one < 0 || one != two || std::memcmp(left.data(), right.data(), static_cast<size_t>(one)) != 0)
             return false;
         if (one == 0) return true;
+        offset += one;
+    }
+}
+
+bool beginsWhole(int part, int whole, const std::function<void()>& checkStop) {
+    std::vector<char> left(block), right(block);
+    for (off_t offset = 0;;) {
+        if (checkStop) checkStop();
+        const ssize_t one = readAt(part, left.data(), left.size(), offset);
+        if (one == 0) return true;
+        const ssize_t two = readAt(whole, right.data(), static_cast<size_t>(std::max<ssize_t>(one, 0)), offset);
+        if (one < 0 || two != one || std::memcmp(left.data(), right.data(), static_cast<size_t>(one)) != 0)
+            return false;
         offset += one;
     }
 }

@@ -21,5 +21,8 @@ UniqueFd openBelow(int top, std::string_view relative);
 std::optional<std::string> digest(int fd, const std::function<void()>& checkStop = {});
 // Whether the two open files hold the same bytes; a failed read counts as a difference.
 bool same(int a, int b, const std::function<void()>& checkStop = {});
+// Whether every byte of the open file `part` is, at the same place, in the open file `whole` (which may go on); a
+// failed read counts as a difference.
+bool beginsWhole(int part, int whole, const std::function<void()>& checkStop = {});
 
 }  // namespace sorvel::RelocationContent

@@ -1,9 +1,11 @@
 #include "RelocationCopyLog.h"
 
+#include "RelocationContent.h"
 #include "RelocationFilesProbe.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileContents.h"
 #include "platform/FileError.h"
+#include "platform/SaturatingMath.h"
 
 #include <nlohmann/json.hpp>
 
@@ -31,13 +33,44 @@ bool sameAsWritten(const RelocationEntry& now, const RelocationEntry& written, c
     }
     if (now.size != written.size) return false;
     if (!RelocationFilesProbe::keepsInodes(format)) {
-        const std::int64_t drift = now.modifiedSeconds - written.modifiedSeconds;
+        // Saturated: a hand-edited log may hold any time.
+        const std::int64_t drift = SaturatingMath::subtract(now.modifiedSeconds, written.modifiedSeconds);
         return drift >= -2 && drift <= 2;
     }
     const auto changed = record.lastChange.find(written.inode);
     return now.inode == written.inode && now.modifiedSeconds == written.modifiedSeconds &&
            now.modifiedNanoseconds == written.modifiedNanoseconds &&
            (!now.statusChanged || changed == record.lastChange.end() || *now.statusChanged == changed->second);
+}
+
+// The file at `path` in the copy holds what was written there: the logged digest, or for a log without one the same
+// bytes as the item's file at that place.
+bool writtenBytesRemain(const std::string& path, const RelocationEntry& written,
+                        const RelocationCopyLog::Contents& contents) {
+    const UniqueFd copied = RelocationContent::openBelow(contents.copy, path);
+    if (!copied) return false;
+    if (written.contentDigest)
+        return RelocationContent::digest(copied.get(), contents.checkStop) == written.contentDigest;
+    const UniqueFd original = contents.source < 0 ? UniqueFd() : RelocationContent::openBelow(contents.source, path);
+    return original && RelocationContent::same(copied.get(), original.get(), contents.checkStop);
+}
+
+// The entry begun but not ended holds nothing the item does not hold at that place: a file only its first bytes, a
+// link its target.
+bool unfinishedFromSource(const std::string& path, const RelocationEntry& now,
+                          const RelocationCopyLog::Contents& contents) {
+    switch (now.kind) {
+    case RelocationEntry::Kind::directory: return true;
+    case RelocationEntry::Kind::symlink: {
+        if (!contents.sourceInventory) return false;
+        const auto recorded = contents.sourceInventory->find(path);
+        return recorded != contents.sourceInventory->end() && recorded->second.linkTarget == now.linkTarget;
+    }
+    case RelocationEntry::Kind::file: break;
+    }
+    const UniqueFd copied = RelocationContent::openBelow(contents.copy, path);
+    const UniqueFd original = contents.source < 0 ? UniqueFd() : RelocationContent::openBelow(contents.source, path);
+    return copied && original && RelocationContent::beginsWhole(copied.get(), original.get(), contents.checkStop);
 }
 
 }  // namespace
@@ -104,7 +137,10 @@ void RelocationCopyLog::remove(const FileURL& directory, const Uuid& id) noexcep
     ::unlink(logURL(directory, id).path.c_str());
 }
 
-bool RelocationCopyLog::holdsOnly(const Record& record, const RelocationInventory& tree, RelocationFormat format) {
+bool RelocationCopyLog::holdsOnly(const Record& record, const RelocationInventory& tree, RelocationFormat format,
+                                  const Contents& contents) {
+    const bool byContent = !RelocationFilesProbe::keepsInodes(format);
+    if (byContent && contents.copy < 0) return false;
     for (const auto& [path, now] : tree) {
         if (path.empty()) {
             if (now.kind != RelocationEntry::Kind::directory) return false;
@@ -112,10 +148,14 @@ bool RelocationCopyLog::holdsOnly(const Record& record, const RelocationInventor
         }
         if (const auto written = record.written.find(path); written != record.written.end()) {
             if (!sameAsWritten(now, written->second, record, format)) return false;
+            if (byContent && now.kind == RelocationEntry::Kind::file &&
+                !writtenBytesRemain(path, written->second, contents))
+                return false;
             continue;
         }
         if (!record.unfinished || record.unfinished->first != path || record.unfinished->second != now.kind)
             return false;
+        if (byContent && !unfinishedFromSource(path, now, contents)) return false;
     }
     return true;
 }

@@ -25,8 +25,9 @@ struct RelocationEntry {
     // edit that puts size and modification time back (cp -p, touch -r) still shows here. Absent from journals of
     // earlier versions: their files are then proved by content.
     std::optional<std::int64_t> statusChanged;
-    // A file's SHA-256 (hex) as the verification read it, for a copy on a drive whose inode numbers and change times
-    // prove nothing (exFAT): there the bytes themselves are what shows an edit.
+    // A file's SHA-256 (hex) as the verification read it (or, in the copy step's log, as the copy step wrote it), for a
+    // copy on a drive whose inode numbers and change times prove nothing (exFAT): there the bytes themselves are what
+    // shows an edit.
     std::optional<std::string> contentDigest;
 
     // Whether this entry still describes the item `other` recorded, by the rule of its kind: same kind and inode,

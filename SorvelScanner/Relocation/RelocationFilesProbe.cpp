@@ -2,6 +2,7 @@
 
 #include "RelocationFiles.h"
 #include "model/FileIdentity.h"
+#include "platform/SaturatingMath.h"
 
 namespace sorvel::RelocationFilesProbe {
 
@@ -57,7 +58,8 @@ bool sameOnDrive(const RelocationInventory& recorded, const RelocationInventory&
         const RelocationEntry& before = match->second;
         if (entry.kind != before.kind || entry.linkTarget != before.linkTarget) return false;
         if (entry.kind != RelocationEntry::Kind::file) continue;
-        const std::int64_t drift = entry.modifiedSeconds - before.modifiedSeconds;
+        // Saturated: a journal edited by hand may hold any time.
+        const std::int64_t drift = SaturatingMath::subtract(entry.modifiedSeconds, before.modifiedSeconds);
         if (entry.size != before.size || drift < -2 || drift > 2) return false;
     }
     return true;

@@ -123,13 +123,40 @@ RelocationInventory walkCopy(const RelocationJournal& journal, RelocationInvento
     return tree;
 }
 
-// A copy never verified is this move's while it holds only what the copy step's log says it wrote.
-bool writtenByThisMove(const RelocationJournal& journal, const RelocationInventory& tree, const FileURL& directory) {
-    const auto record = RelocationCopyLog::read(directory, journal.id);
-    return record && RelocationCopyLog::holdsOnly(*record, tree, journal.destinationFormat);
+// As Relocation::writtenByThisMove, the copy's top opened at its place.
+bool writtenByThisMove(const RelocationJournal& journal, const RelocationInventory& tree, const FileURL& directory,
+                       const std::function<void()>& checkStop = {}) {
+    try {
+        const UniqueFd top = openTop(journal.destination);
+        return top && Relocation::writtenByThisMove(journal, tree, top.get(), directory, checkStop);
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 }  // namespace
+
+bool writtenByThisMove(const RelocationJournal& journal, const RelocationInventory& tree, int top,
+                       const FileURL& directory, const std::function<void()>& checkStop) {
+    const auto record = RelocationCopyLog::read(directory, journal.id);
+    if (!record) return false;
+    RelocationCopyLog::Contents contents{.sourceInventory = &journal.sourceInventory, .checkStop = checkStop};
+    UniqueFd source;
+    if (!RelocationFilesProbe::keepsInodes(journal.destinationFormat)) {
+        // The folder opened must be the top the walk saw.
+        const auto opened = Statx::of(top);
+        const auto walked = tree.find("");
+        if (!opened || walked == tree.end() || opened->inode != walked->second.inode) return false;
+        contents.copy = top;
+        try {
+            source = openTop(journal.source);
+        } catch (const std::exception&) {
+            // Without the item only the logged digests prove a file.
+        }
+        contents.source = source ? source.get() : -1;
+    }
+    return RelocationCopyLog::holdsOnly(*record, tree, journal.destinationFormat, contents);
+}
 
 std::string copyMarkerName(const RelocationJournal& journal) {
     return std::string(copyMarker) + journal.id.uuidString();
@@ -209,7 +236,7 @@ void validateCopyRemoval(const RelocationJournal& journal, const FileURL& direct
     // offer: the user decides in Finder, as for a changed original.
     if (journal.destinationInventory) {
         if (!copyUnchanged(journal, journal.source, checkStop)) throw copyChanged(journal);
-    } else if (!writtenByThisMove(journal, driveInventory(journal), directory)) {
+    } else if (!writtenByThisMove(journal, driveInventory(journal), directory, checkStop)) {
         throw copyChanged(journal);
     }
     bool backAsFolder = false;

@@ -2,6 +2,8 @@
 
 #include "RelocationText.h"
 #include "RelocationTreeCursor.h"
+#include "RelocationVerification.h"
+#include "SorvelScanner/Duplicates/Sha256.h"
 #include "SorvelScanner/Policy/ReviewFailure.h"
 #include "SorvelScanner/Relocation/RelocationFiles.h"
 #include "model/FileIdentity.h"
@@ -17,6 +19,7 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace sorvel::RelocationFiles {
@@ -48,7 +51,8 @@ void flushEntry(int descriptor, bool needed, std::string_view shown) {
 struct Metadata {
     RelocationFormat format;
     Modes modes = Modes::copied;
-    // exFAT keeps no owner, mode or attributes: failures to set them are expected there.
+    // exFAT keeps no owner or mode: failures to set them are expected there. (Attributes it cannot keep either, so
+    // planning refuses an item that has any: one met here all the same fails the copy.)
     bool strict() const { return format != RelocationFormat::exfat; }
 };
 
@@ -82,8 +86,9 @@ void copyAttributes(int from, int to, std::string_view path, const Metadata& met
             if (optionalAttribute(name, errno)) continue;
             throw ReviewFailure(failure(path, errno));
         }
-        if (::fsetxattr(to, name.c_str(), value.data(), static_cast<size_t>(size), 0) != 0 && metadata.strict() &&
-            !optionalAttribute(name, errno))
+        // The system's own labels aside, an attribute the copy cannot take is lost: the copy fails rather than drop it.
+        if (::fsetxattr(to, name.c_str(), value.data(), static_cast<size_t>(size), 0) != 0 &&
+            !ignoredAttributeNames().contains(name) && (!metadata.strict() || !optionalAttribute(name, errno)))
             throw ReviewFailure(failure(path, errno));
     }
 }
@@ -103,15 +108,18 @@ void applyMetadata(int from, int to, const StatxRecord& status, std::string_view
 class DataCopy {
 public:
     // `buffer` is used when the kernel cannot copy between the two file systems; one serves a whole tree.
+    // `hash`, when given, takes every byte written, a hole's as zeros: then the data passes through `buffer`.
     DataCopy(int from, int to, std::string_view path, const RelocationCancellation* cancellation,
-             const std::function<void(std::int64_t)>& copied, std::vector<char>& buffer, bool& useKernelCopy)
+             const std::function<void(std::int64_t)>& copied, std::vector<char>& buffer, bool& useKernelCopy,
+             Sha256* hash)
         : from_(from),
           to_(to),
           path_(path),
           cancellation_(cancellation),
           copied_(copied),
           useKernelCopy_(useKernelCopy),
-          buffer_(buffer) {}
+          buffer_(buffer),
+          hash_(hash) {}
 
     // The data segments of the source, holes skipped, then the size set: a trailing hole stays a hole.
     void run(std::int64_t size) {
@@ -122,9 +130,11 @@ public:
             if (data < 0) data = position;  // no hole support: all data
             off_t hole = ::lseek(from_, data, SEEK_HOLE);
             if (hole < 0 || hole > size) hole = static_cast<off_t>(size);
+            hashZeros(data - position);
             segment(data, hole);
             position = hole;
         }
+        hashZeros(static_cast<off_t>(size) - position);
         if (::ftruncate(to_, static_cast<off_t>(size)) != 0) throw ReviewFailure(failure(path_, errno));
     }
 
@@ -134,7 +144,7 @@ private:
             checkRelocationCancellation(cancellation_);
             const size_t length = static_cast<size_t>(std::min<off_t>(end - start, static_cast<off_t>(chunk)));
             ssize_t done = -1;
-            if (useKernelCopy_) {
+            if (useKernelCopy_ && !hash_) {
                 loff_t in = start, out = start;
                 done = ::copy_file_range(from_, &in, to_, &out, length, 0);
                 if (done < 0 &&
@@ -156,6 +166,7 @@ private:
         if (buffer_.empty()) buffer_.resize(size_t{1} << 20);
         const ssize_t count = ::pread(from_, buffer_.data(), std::min(length, buffer_.size()), start);
         if (count <= 0) return count;
+        if (hash_) hash_->update({reinterpret_cast<const std::uint8_t*>(buffer_.data()), static_cast<size_t>(count)});
         for (ssize_t written = 0; written < count;) {
             const ssize_t step =
                 ::pwrite(to_, buffer_.data() + written, static_cast<size_t>(count - written), start + written);
@@ -165,12 +176,20 @@ private:
         return count;
     }
 
+    void hashZeros(off_t length) {
+        static const std::vector<std::uint8_t> zeros(size_t{1} << 20);
+        for (; hash_ && length > 0; length -= std::min<off_t>(length, static_cast<off_t>(zeros.size())))
+            hash_->update(
+                {zeros.data(), static_cast<size_t>(std::min<off_t>(length, static_cast<off_t>(zeros.size())))});
+    }
+
     int from_, to_;
     std::string_view path_;
     const RelocationCancellation* cancellation_;
     const std::function<void(std::int64_t)>& copied_;
     bool& useKernelCopy_;  // the kernel copies between these two file systems (learnt once per tree)
     std::vector<char>& buffer_;
+    Sha256* hash_;
 };
 
 class TreeCopy {
@@ -186,7 +205,8 @@ public:
           cancellation_(cancellation),
           progress_(progress),
           log_(log),
-          flushEach_(destinationRoot_ && servedByProgram(destinationRoot_.get())) {}
+          flushEach_(destinationRoot_ && servedByProgram(destinationRoot_.get())),
+          digests_(log && !metadata_.strict()) {}
 
     void run() {
         const std::vector<std::string> paths = orderedPaths(inventory_);
@@ -224,11 +244,14 @@ private:
     }
 
     // What the entry just made is now, for the log; one that cannot be looked at is left as begun.
-    void logWritten(int folder, const std::string& name, const std::string& path, const RelocationEntry& entry) {
+    // `digest`: of the bytes written, where the drive's inode numbers do not last.
+    void logWritten(int folder, const std::string& name, const std::string& path, const RelocationEntry& entry,
+                    std::optional<std::string> digest = std::nullopt) {
         const auto status = Statx::at(folder, name);
         if (!status) return;
         RelocationEntry written = entryOf(*status);
         if (entry.kind == RelocationEntry::Kind::symlink) written.linkTarget = entry.linkTarget.value_or("");
+        written.contentDigest = std::move(digest);
         log_->end(path, written);
     }
 
@@ -265,14 +288,17 @@ private:
             ::openat(to, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600));
         if (!output) throw ReviewFailure(failure(path, errno));
         const std::function<void(std::int64_t)> copied = report;
-        DataCopy(input.get(), output.get(), path, cancellation_, copied, buffer_, useKernelCopy_)
+        std::optional<Sha256> hash;
+        if (digests_) hash.emplace().start();
+        DataCopy(input.get(), output.get(), path, cancellation_, copied, buffer_, useKernelCopy_,
+                 hash ? &*hash : nullptr)
             .run(static_cast<std::int64_t>(status->size));
         checkRelocationCancellation(cancellation_);
         applyMetadata(input.get(), output.get(), *status, path, metadata_);
         flushEntry(output.get(), flushEach_, path);
         if (status->nlink > 1) firstCopies_.emplace(status->inode, path);
         // Logged as written before anyone hears of it: a stop from the progress report leaves it finished.
-        if (log_) logWritten(to, name, path, entry);
+        if (log_) logWritten(to, name, path, entry, hash ? std::optional(hash->hex()) : std::nullopt);
         progress_(entry.size - reported, name);
     }
 
@@ -321,6 +347,7 @@ private:
     std::vector<char> buffer_;
     bool useKernelCopy_ = true;
     bool flushEach_;
+    bool digests_;  // the log records what each file's bytes were (a drive whose inode numbers do not last)
 };
 
 }  // namespace

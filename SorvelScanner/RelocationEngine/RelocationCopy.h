@@ -19,10 +19,12 @@ inline constexpr std::int64_t progressStep = std::int64_t{4} << 20;
 enum class Modes { copied, keptPrivate };
 
 // Copies `inventory` from `source` into `destination`, an existing empty folder. `destinationFormat` exFAT
-// ignores what that format cannot keep (owner, mode, attributes) and refuses hard links. On a file system served by
-// a program (FUSE), which no syncfs reaches, every file and folder is flushed through its own descriptor. `log`, when
-// given, hears of every entry before it is made and again, with its status, once the copy is done with it. A source
-// entry is opened without blocking and read only once proven a regular file. Throws ReviewFailure on the first
+// ignores what that format cannot keep (owner, mode) and refuses hard links; an extended attribute that cannot be set
+// (the system's own labels aside) fails the copy on every format. On a file system served by a program (FUSE), which
+// no syncfs reaches, every file and folder is flushed through its own descriptor. `log`, when given, hears of every
+// entry before it is made and again, with its status, once the copy is done with it; on exFAT a file's status then
+// carries the SHA-256 of the bytes written. A source entry is opened without blocking and read only once proven a
+// regular file. Throws ReviewFailure on the first
 // failure (what was made stays for the caller to remove), RelocationCancelled, or the log's FileError.
 void copyTree(const RelocationInventory& inventory, const FileURL& source, const FileURL& destination,
               RelocationFormat destinationFormat, const RelocationCancellation* cancellation,

@@ -4,6 +4,7 @@
 #include "RelocationEngine.h"
 #include "RelocationSteps.h"
 #include "RelocationText.h"
+#include "RelocationVerification.h"
 #include "SorvelScanner/Policy/ReviewFailure.h"
 #include "SorvelScanner/Relocation/RelocationFiles.h"
 #include "SorvelScanner/Relocation/RelocationFilesProbe.h"
@@ -11,9 +12,33 @@
 #include "platform/SaturatingMath.h"
 #include "platform/ByteCountFormatter.h"
 
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <vector>
+
 namespace sorvel::Relocation {
+
+// exFAT keeps no extended attributes (a download's origin, a desktop's tags, a file manager's notes): an entry that
+// has one, the system's own labels aside, stays on this Mac rather than lose it on the way.
+static void refuseAttributes(const FileURL& source, const std::string& path) {
+    const std::string where = path.empty() ? source.path : source.appending(path).path;
+    const std::string shown = path.empty() ? source.lastPathComponent() : path;
+    std::vector<char> names(4096);
+    ssize_t length = -1;
+    while ((length = ::llistxattr(where.c_str(), names.data(), names.size())) < 0 && errno == ERANGE)
+        names.resize(names.size() * 2);
+    if (length < 0 && errno == ENOTSUP) return;
+    if (length < 0) throw ReviewFailure(quotedText("Extended attributes for ", shown, " couldn't be read."));
+    for (size_t start = 0; start < static_cast<size_t>(length);) {
+        const std::string name(names.data() + start);
+        start += name.size() + 1;
+        if (name.empty() || RelocationFiles::ignoredAttributeNames().contains(name)) continue;
+        throw ReviewFailure(quotedText(
+            "", shown, " has extended attributes (" + name + "), which exFAT drives can't keep. Use an APFS drive."));
+    }
+}
 
 // The walk of planning and of the copy step's second look: every entry checked as it is met.
 static RelocationInventory checkedInventory(const FileURL& source, bool app, std::optional<RelocationFormat> format,
@@ -23,7 +48,9 @@ static RelocationInventory checkedInventory(const FileURL& source, bool app, std
     RelocationFiles::DeviceGuard device;
     auto visit = [&](const std::string& path, const std::string& name, const StatxRecord& status) {
         RelocationEligibility::checkEntry(path, name, status, owner, app);
-        if (format != RelocationFormat::exfat || path.empty()) return;
+        if (format != RelocationFormat::exfat) return;
+        if (!status.isSymbolicLink()) refuseAttributes(source, path);
+        if (path.empty()) return;
         if (status.isSymbolicLink())
             throw ReviewFailure(quotedText("", path, " is a link, which exFAT drives can't hold. Use an APFS drive."));
         if (status.isRegular() && status.nlink > 1)

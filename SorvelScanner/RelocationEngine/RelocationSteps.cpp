@@ -4,7 +4,6 @@
 #include "RelocationTestSeam.h"
 #include "RelocationText.h"
 #include "SorvelScanner/Policy/ReviewFailure.h"
-#include "SorvelScanner/Relocation/RelocationCopyLog.h"
 #include "SorvelScanner/Relocation/RelocationFilesProbe.h"
 #include "SorvelScanner/Relocation/Relocation.h"
 #include "SorvelScanner/Relocation/RelocationFiles.h"
@@ -61,8 +60,8 @@ std::optional<WalkedCopy> holdsOnlyThisMove(const RelocationJournal& journal, co
             return std::nullopt;
         return walked;
     }
-    const auto record = RelocationCopyLog::read(directory, journal.id);
-    if (!record || !RelocationCopyLog::holdsOnly(*record, walked.tree, journal.destinationFormat)) return std::nullopt;
+    const UniqueFd opened(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!opened || !Relocation::writtenByThisMove(journal, walked.tree, opened.get(), directory)) return std::nullopt;
     return walked;
 }
 

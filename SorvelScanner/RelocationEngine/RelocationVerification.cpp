@@ -8,6 +8,7 @@
 #include "SorvelScanner/Relocation/RelocationFiles.h"
 #include "SorvelScanner/Relocation/RelocationFilesProbe.h"
 #include "model/FileIdentity.h"
+#include "platform/SaturatingMath.h"
 #include "platform/Statx.h"
 
 #include <fcntl.h>
@@ -37,7 +38,7 @@ bool datesAgree(const RelocationEntry& a, const RelocationEntry& b, RelocationFo
     case RelocationFormat::hfs: return a.modifiedSeconds == b.modifiedSeconds;
     case RelocationFormat::exfat: break;
     }
-    const std::int64_t drift = a.modifiedSeconds - b.modifiedSeconds;
+    const std::int64_t drift = SaturatingMath::subtract(a.modifiedSeconds, b.modifiedSeconds);
     return drift >= -2 && drift <= 2;
 }
 
@@ -88,6 +89,15 @@ void compareBytes(int source, int copy, std::string_view name, const RelocationC
         if (hash) hash->update({reinterpret_cast<const std::uint8_t*>(right.data()), static_cast<size_t>(b)});
         progress(a, shown);
     }
+}
+
+std::map<std::string, std::string> folderAttributes(RelocationTreeCursor& cursor, const std::string& path) {
+    const std::string name(relocationLastComponent(path));
+    const int parent = cursor.folderOf(path);
+    const UniqueFd folder(parent < 0 ? -1
+                                     : ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!folder) throw ReviewFailure(quotedText("", name, " couldn't be opened for checking."));
+    return attributes(folder.get(), name);
 }
 
 }  // namespace
@@ -156,6 +166,11 @@ RelocationInventory verifyCopy(const RelocationInventory& sourceInventory, const
         case RelocationEntry::Kind::directory:
             if (compareModes && original.permissions != made.permissions)
                 throw ReviewFailure(quotedText("Folder permissions for ", path, " didn't copy."));
+            // A folder's attributes (a tag, a file manager's note) are the person's as much as a file's.
+            if (path.empty() ? attributes(sourceRoot.get(), source.lastPathComponent()) !=
+                                   attributes(copyRoot.get(), source.lastPathComponent())
+                             : folderAttributes(from, path) != folderAttributes(to, path))
+                throw ReviewFailure(quotedText("Extended attributes for ", path, " didn't copy."));
             continue;
         case RelocationEntry::Kind::symlink:
             if (original.linkTarget != made.linkTarget)
@@ -173,7 +188,7 @@ RelocationInventory verifyCopy(const RelocationInventory& sourceInventory, const
         if (sourceFolder < 0 || copyFolder < 0)
             throw ReviewFailure(quotedText("", name, " couldn't be opened for checking."));
         UniqueFd a = openForChecking(sourceFolder, name, name), b = openForChecking(copyFolder, name, name);
-        if (strict && attributes(a.get(), name) != attributes(b.get(), name))
+        if (attributes(a.get(), name) != attributes(b.get(), name))
             throw ReviewFailure(quotedText("Extended attributes for ", path, " didn't copy."));
         std::optional<Sha256> hash;
         if (digests == Digests::kept) hash.emplace().start();

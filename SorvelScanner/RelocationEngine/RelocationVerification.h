@@ -1,6 +1,7 @@
 // Proving a copy equal to the inventory of its source before anything is switched to it: the same paths, kinds,
 // sizes, modification times (as exact as the copy's format keeps them), modes, extended attributes (names and
-// values) and link targets, and the same bytes read back from the copy's disk rather than from memory.
+// values, of folders as of files, on every format) and link targets, and the same bytes read back from the copy's
+// disk rather than from memory.
 #pragma once
 
 #include "RelocationCopy.h"

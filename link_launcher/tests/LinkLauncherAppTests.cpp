@@ -18,16 +18,19 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <stdio.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <thread>
 
 namespace sorvel {
@@ -213,17 +216,16 @@ TEST(LinkLauncherApp, OpensTheMovedAppWithTheDocumentsAndQuits) {
                                             "/-platform\n/home/u/second.txt\n");
 }
 
-// An app finds its bundle from the name it was started under: a script from "$0", which its interpreter takes from
-// the path it opens, and a program from argv[0] and /proc/self/exe.
+// An app finds its bundle from the name it was started under: a program from argv[0] and /proc/self/exe, a script
+// from "$0" resolved (its interpreter is handed the descriptor's /proc path, which leads to the very file checked).
 TEST(LinkLauncherApp, TheAppIsStartedUnderItsRealPath) {
     MovedApp app;
     const std::string program = app.target() + "/Contents/MacOS/mover";
     app.scratch().file("Travel/Sorvel/Mover.app/Contents/Resources/greeting", "found my bundle\n");
-    app.scratch().file(
-        "Travel/Sorvel/Mover.app/Contents/MacOS/mover",
-        "#!/bin/sh\nhere=$(dirname \"$0\")\n"
-        "{ printf '%s\\n' \"$0\"; cat \"$here/../Resources/greeting\"; } > \"$SORVEL_LAUNCH_RECORD.part\"\n"
-        "mv \"$SORVEL_LAUNCH_RECORD.part\" \"$SORVEL_LAUNCH_RECORD\"\n");
+    app.scratch().file("Travel/Sorvel/Mover.app/Contents/MacOS/mover",
+                       "#!/bin/sh\nhere=$(dirname \"$(readlink -f \"$0\")\")\n"
+                       "{ readlink -f \"$0\"; cat \"$here/../Resources/greeting\"; } > \"$SORVEL_LAUNCH_RECORD.part\"\n"
+                       "mv \"$SORVEL_LAUNCH_RECORD.part\" \"$SORVEL_LAUNCH_RECORD\"\n");
     EXPECT_EQ(launch(app, {}), 0);
     EXPECT_EQ(contentsOf(app.record()), program + "\nfound my bundle\n");
 
@@ -326,6 +328,53 @@ TEST(LinkLauncherApp, EachRefusalShowsItsWrittenAlertAndStartsNothing) {
         EXPECT_TRUE(shown.plainText);
         EXPECT_FALSE(std::filesystem::exists(app.record()));
     }
+}
+
+// Another program's folder swapped with the app's Contents/MacOS over and over (a link to it exchanged in place)
+// while the launcher starts the app: each start runs the app checked, or none at all, never the other program.
+TEST(LinkLauncherApp, AFolderSwappedInDuringTheStartNeverRunsAnotherProgram) {
+    MovedApp app;
+    const std::string macOS = app.target() + "/Contents/MacOS", swapped = app.target() + "/Contents/MacOS-swap";
+    const std::string other =
+        app.scratch().file("Elsewhere/MacOS/mover", "#!/bin/sh\necho other > \"$SORVEL_LAUNCH_RECORD.part\"\n"
+                                                    "mv \"$SORVEL_LAUNCH_RECORD.part\" \"$SORVEL_LAUNCH_RECORD\"\n");
+    ::chmod(other.c_str(), 0755);
+    app.scratch().file("Travel/Sorvel/Mover.app/Contents/MacOS/mover",
+                       "#!/bin/sh\necho moved > \"$SORVEL_LAUNCH_RECORD.part\"\n"
+                       "mv \"$SORVEL_LAUNCH_RECORD.part\" \"$SORVEL_LAUNCH_RECORD\"\n");
+    ::chmod((macOS + "/mover").c_str(), 0755);
+    const std::string written = contentsOf(macOS + "/mover");
+    std::filesystem::create_directory_symlink(app.scratch() / "Elsewhere/MacOS", swapped);
+
+    std::atomic<bool> stop = false;
+    std::thread swapper([&] {
+        while (!stop) ::renameat2(AT_FDCWD, macOS.c_str(), AT_FDCWD, swapped.c_str(), RENAME_EXCHANGE);
+    });
+    int started = 0, refused = 0;
+    std::map<std::string, int> ran;
+    Environment environment(app.environment());
+    for (int launch = 0; launch < 150; ++launch) {
+        std::filesystem::remove(app.record());
+        const auto outcome = LinkLauncher::handle(app.launcherProgram(), {}, environment.get());
+        if (const auto* alert = std::get_if<LauncherAlert>(&outcome)) {
+            // Met half-way through a swap, the folder was a link or the program not there.
+            const LauncherAlert noProgram{"\u201CMover\u201D couldn't open",
+                                          "The app's executable is missing or damaged."};
+            EXPECT_TRUE(*alert == MoverAlerts::damaged || *alert == noProgram) << alert->title << " " << alert->message;
+            ++refused;
+            continue;
+        }
+        ++started;
+        if (exitStatusOf(std::get<pid_t>(outcome)) == 0) ++ran[contentsOf(app.record())];
+    }
+    stop = true;
+    swapper.join();
+    if (!std::filesystem::is_directory(std::filesystem::symlink_status(macOS)))
+        ::renameat2(AT_FDCWD, macOS.c_str(), AT_FDCWD, swapped.c_str(), RENAME_EXCHANGE);
+
+    EXPECT_EQ(ran.count("other\n"), 0u) << ran["other\n"] << " of " << started << " starts ran the other program";
+    EXPECT_GT(ran["moved\n"], 0) << refused << " refused";
+    EXPECT_EQ(contentsOf(macOS + "/mover"), written);
 }
 
 TEST(LinkLauncherApp, ADriveOfTheSameNameIsNotTheDrive) {

@@ -129,6 +129,12 @@ TEST(RelocationCopyTest, VerificationCatchesEveryKindOfDifference) {
          [](const std::string& copy) { testing::setAttribute(copy + "/a.txt", "user.note", "other"); },
          "Extended attributes for \u201C"
          "a.txt\u201D didn't copy."},
+        {"folder attribute lost",
+         [](const std::string& copy) { ::removexattr((copy + "/sub").c_str(), "user.folder"); },
+         "Extended attributes for \u201Csub\u201D didn't copy."},
+        {"folder attribute added to the top",
+         [](const std::string& copy) { testing::setAttribute(copy, "user.tag", "not the original's"); },
+         "Extended attributes for \u201C\u201D didn't copy."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -6,6 +6,8 @@
 #include "SorvelScanner/Relocation/Relocation.h"
 #include "SorvelScanner/Relocation/RelocationItemLock.h"
 #include "SorvelScanner/Relocation/RelocationSimulatedCrash.h"
+#include "SorvelScanner/Relocation/RelocationFilesProbe.h"
+#include "SorvelScanner/RelocationEngine/RelocationCopy.h"
 #include "SorvelScanner/RelocationEngine/RelocationEngine.h"
 #include "SorvelScanner/ReviewedDeletion/ReviewedDeletion.h"
 
@@ -65,7 +67,7 @@ std::set<std::string> namesIn(const std::string& folder) {
 // One folder of the person's and a drive to move it to, the cleanup engine that frees what a move leaves, and two
 // trees to hold the places against: the folder as it was, and as the person has changed it since.
 struct Pending {
-    explicit Pending(LoopDrive::Format format) : drive(format, "Stick") {
+    explicit Pending(LoopDrive::Format format) : format(format), drive(format, "Stick") {
         if (drive.empty()) return;
         testing::makeTree(source, false);
         testing::writeFile(source + "/plain.txt", "hello\n");
@@ -73,6 +75,7 @@ struct Pending {
         testing::runQuietly("cp -a '" + source + "' '" + expected + "'");
     }
 
+    LoopDrive::Format format;
     LoopDrive drive;
     testing::EngineHarness h;
     std::string source = h.tree / "home/Work";
@@ -95,6 +98,18 @@ struct Pending {
             else
                 testing::writeFile(at + "/" + relative, text);
         }
+    }
+    // The drive pulled out while the copy is made, then the move undone without it: the copy stays recorded.
+    RelocationJournal copyCutShortThenUndone() {
+        bool pulled = false;
+        EXPECT_ANY_THROW(Relocation::copy(plan(), journals, nullptr, [&](const RelocationProgress& progress) {
+            if (pulled || progress.stage != RelocationProgress::Stage::copying) return;
+            pulled = true;
+            drive.unplug();
+        }));
+        RelocationJournal undone = Relocation::recover(stored(), journals);
+        EXPECT_EQ(undone.phase, RelocationPhase::rolledBack);
+        return undone;
     }
     // "They work — free the space": confirmed, then handed to the cleanup engine as the controller does.
     CleanupOutcome free(RelocationJournal journal) {
@@ -351,14 +366,7 @@ const Row rows[] = {
     // copy step wrote, and "Remove copy" takes it away.
     {"UnpluggedMidCopyThenReplugged",
      [](Pending& s) {
-         bool pulled = false;
-         EXPECT_ANY_THROW(Relocation::copy(s.plan(), s.journals, nullptr, [&](const RelocationProgress& progress) {
-             if (pulled || progress.stage != RelocationProgress::Stage::copying) return;
-             pulled = true;
-             s.drive.unplug();
-         }));
-         const RelocationJournal undone = Relocation::recover(s.stored(), s.journals);
-         EXPECT_EQ(undone.phase, RelocationPhase::rolledBack);
+         const RelocationJournal undone = s.copyCutShortThenUndone();
          ASSERT_TRUE(s.drive.replug());
          ASSERT_TRUE(std::filesystem::exists(undone.destination.path));
          s.expectSettled(undone, RelocationStatus::backOnMac(true, false));
@@ -366,6 +374,91 @@ const Row rows[] = {
          s.expectSettled(s.stored(), RelocationStatus::of(Kind::cancelled));
          // What the copy step wrote is of no more use once its copy is gone.
          EXPECT_EQ(namesIn(s.journals.path), std::set<std::string>{undone.id.uuidString() + ".json"});
+     }},
+    // A folder put in the place of a copy cut short and undone without the drive, with its names, sizes, times and
+    // marker but other bytes, is not taken for it: "Remove copy" keeps it. The copy itself, put back, still goes.
+    {"PartialCopyForgedKeepingNamesSizesTimesAndMarker",
+     [](Pending& s) {
+         const RelocationJournal undone = s.copyCutShortThenUndone();
+         ASSERT_TRUE(s.drive.replug());
+         const std::string copy = undone.destination.path, aside = s.drive.path() + "/Aside";
+         const std::string forgery = s.h.tree / "Forgery";
+         std::filesystem::rename(copy, aside);
+         ASSERT_TRUE(testing::runQuietly("cp -a '" + aside + "' '" + copy + "'"));
+         int forged = 0;
+         for (const auto& entry : std::filesystem::recursive_directory_iterator(copy)) {
+             if (!entry.is_regular_file() || entry.file_size() == 0 ||
+                 entry.path().filename().string().starts_with(".Sorvel-copy-"))
+                 continue;
+             testing::rewriteKeepingTimes(entry.path(), std::string(entry.file_size(), 'x'));
+             ++forged;
+         }
+         ASSERT_GT(forged, 0);
+         ASSERT_TRUE(testing::runQuietly("cp -a '" + copy + "' '" + forgery + "'"));
+
+         const CleanupOutcome outcome = s.removeCopy();
+         EXPECT_NE(outcome.entries.at(0).status, CleanupStatus::deleted) << outcome.entries.at(0).message;
+         EXPECT_EQ(testing::treeDifference(forgery, copy), "");
+         EXPECT_FALSE(s.stored().destinationRemoved);
+
+         std::filesystem::remove_all(copy);
+         std::filesystem::rename(aside, copy);
+         EXPECT_EQ(s.removeCopy().entries.at(0).status, CleanupStatus::deleted);
+         s.expectSettled(s.stored(), RelocationStatus::of(Kind::cancelled));
+     }},
+    // Extended attributes on a file and a folder (a download's origin, a folder's tag). exFAT keeps none: planning
+    // refuses the item and names one, and an attribute that appears after the plan's checks fails the copy rather than
+    // being left behind. A drive that keeps them carries them there and back.
+    {"AttributesOnAFileAndAFolder",
+     [](Pending& s) {
+         const auto tag = [&] {
+             for (const std::string& at : {s.source, s.expected}) {
+                 testing::setAttribute(at + "/plain.txt", "user.xdg.origin.url", "https://example.org/a");
+                 testing::setAttribute(at + "/sub", "user.folder", "tag");
+             }
+         };
+         if (s.format == LoopDrive::Format::exfat) {
+             const auto refusal = [](const std::string& said) {
+                 return said == "\u201Cplain.txt\u201D has extended attributes (user.xdg.origin.url), which exFAT "
+                                "drives can't keep. Use an APFS drive." ||
+                        said == "\u201Csub\u201D has extended attributes (user.folder), which exFAT drives can't "
+                                "keep. Use an APFS drive.";
+             };
+             const RelocationJournal planned = s.plan();
+             tag();
+             const std::string atCopy = failureOf([&] { Relocation::copy(planned, s.journals); });
+             EXPECT_TRUE(refusal(atCopy)) << atCopy;
+             s.expectSettled(s.stored(), RelocationStatus::of(Kind::cancelled));
+             const std::string atPlan = failureOf([&] { s.plan(); });
+             EXPECT_TRUE(refusal(atPlan)) << atPlan;
+             // Met by the copy all the same (put there after every check), an attribute fails it.
+             const std::string direct = s.drive.path() + "/Direct";
+             std::filesystem::create_directory(direct);
+             EXPECT_EQ(failureOf([&] {
+                           RelocationFiles::copyTree(RelocationFilesProbe::inventory(FileURL(s.source, true)),
+                                                     FileURL(s.source, true), FileURL(direct, true),
+                                                     RelocationFormat::exfat, nullptr,
+                                                     [](std::int64_t, const std::string&) {});
+                       }),
+                       "Couldn't copy \u201Cplain.txt\u201D: Operation not supported.");
+             std::filesystem::remove_all(direct);
+             EXPECT_EQ(namesIn(s.drive.folder().path), std::set<std::string>{});
+             EXPECT_EQ(testing::treeDifference(s.expected, s.source), "");
+             return;
+         }
+         tag();
+         const RelocationJournal moved = s.move();
+         EXPECT_EQ(testing::treeDifference(s.expected, moved.destination.path), "");
+         EXPECT_EQ(s.free(moved).entries.at(0).status, CleanupStatus::deleted);
+         EXPECT_EQ(namesIn(s.h.tree / "home"), std::set<std::string>{"Work"});
+         EXPECT_EQ(testing::treeDifference(s.expected, moved.destination.path), "");
+         const RelocationJournal back = Relocation::moveBack(s.stored(), s.journals);
+         s.expectSettled(back, RelocationStatus::backOnMac(true, false));
+         EXPECT_EQ(s.removeCopy().entries.at(0).status, CleanupStatus::deleted);
+         s.expectSettled(s.stored(), RelocationStatus::of(Kind::cancelled));
+         EXPECT_EQ(testing::commandOutput("getfattr -h -R -d -m user. --absolute-names '" + s.source +
+                                          "' | grep -c '^user\\.'"),
+                   "2\n");
      }},
     // Another Sorvel moving the same folder is turned away while this one copies, and again while its copy waits to
     // be switched in, before it records anything.
