@@ -87,16 +87,18 @@ bool removeCheckedEntry(int parent, const std::string& name, const std::string& 
 
 }  // namespace
 
-bool removeChecked(int parent, const std::string& name, const RelocationInventory& checked, std::uint64_t device) {
+bool removeChecked(int parent, const std::string& name, const RelocationInventory& checked, std::uint64_t device,
+                   std::string_view last) {
     Children children;
     for (const auto& [path, entry] : checked) {
-        if (path.empty()) continue;
+        if (path.empty() || (!last.empty() && path == last)) continue;
         const size_t slash = path.rfind('/');
         if (slash == std::string::npos)
             children[""].push_back(path);
         else
             children[path.substr(0, slash)].push_back(path.substr(slash + 1));
     }
+    if (!last.empty() && checked.contains(std::string(last))) children[""].emplace_back(last);
     return removeCheckedEntry(parent, name, "", checked, children, device);
 }
 
