@@ -1,5 +1,6 @@
 #include "RelocationRemoval.h"
 
+#include "RelocationTestSeam.h"
 #include "RelocationText.h"
 #include "SorvelScanner/Policy/ReviewFailure.h"
 #include "model/FileIdentity.h"
@@ -81,7 +82,11 @@ bool removeCheckedEntry(int parent, const std::string& name, const std::string& 
         if (errno == ENOTEMPTY || errno == EEXIST) return false;  // something new is inside: it stays
         throw ReviewFailure(quotedText("Couldn't remove the folder ", name, "."));
     }
-    if (::unlinkat(parent, name.c_str(), 0) == 0 || errno == ENOENT) return true;
+    if (::unlinkat(parent, name.c_str(), 0) == 0) {
+        RelocationTestSeam::reach("entryRemoved");
+        return true;
+    }
+    if (errno == ENOENT) return true;
     throw ReviewFailure(quotedText("Couldn't remove ", name, "."));
 }
 

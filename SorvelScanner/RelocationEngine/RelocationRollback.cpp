@@ -100,7 +100,7 @@ RelocationJournal recoverRemoval(RelocationJournal journal, const FileURL& direc
     }
     try {
         RelocationSteps::finishRemoval(journal, directory);
-    } catch (const ReviewFailure& left) {
+    } catch (const ReviewFailure&) {
         // Where a retiring move's original is only partly gone, the item itself is safe on the drive.
         if (journal.phase == RelocationPhase::retiring)
             throw ReviewFailure(quotedText("Part of the original is still at ", journal.backup.path,

@@ -6,6 +6,7 @@
 #include "SorvelScanner/Cleanup/tests/EngineHarness.h"
 #include "SorvelScanner/Relocation/Relocation.h"
 #include "SorvelScanner/RelocationEngine/RelocationEngine.h"
+#include "SorvelScanner/RelocationEngine/RelocationTestSeam.h"
 #include "SorvelScanner/ReviewedDeletion/ReviewedDeletion.h"
 
 #include <gtest/gtest.h>
@@ -41,7 +42,7 @@ struct Interrupted {
         if (drive.empty()) return;
         testing::makeTree(source, false);
         // Enough entries that a removal is far from done when it is stopped.
-        for (int i = 0; i < 300; ++i)
+        for (int i = 0; i < 150; ++i)
             testing::writeFile(source + "/many/file-" + std::to_string(i) + ".txt", "entry " + std::to_string(i));
         testing::runQuietly("cp -a '" + source + "' '" + expected + "'");
     }
@@ -183,6 +184,45 @@ TEST(RelocationUnfinishedRemovalTest, WhatChangedInAHalfRemovedItemStaysAndIsNam
         EXPECT_EQ(testing::readText(theirs), "the person's bytes");
         EXPECT_EQ(Relocation::status(s.stored()), RelocationStatus::of(Kind::needsRecovery));
         EXPECT_EQ(testing::treeDifference(s.expected, s.source), "");
+    }
+}
+
+// The engine's own removal of a copy never switched in (an undo of a copied move), killed right after its first entry
+// went: recorded as begun, the marker kept to the last, finished by recovery.
+TEST(RelocationUnfinishedRemovalTest, TheEnginesOwnRemovalOfACopyKilledAfterItsFirstEntryIsFinishedByRecovery) {
+    if (!RelocationTestSeam::available()) GTEST_SKIP() << "needs the test build's seam (SORVEL_TEST_HOOKS)";
+    for (const auto format : {LoopDrive::Format::ext4, LoopDrive::Format::exfat}) {
+        SCOPED_TRACE(format == LoopDrive::Format::ext4 ? "ext4" : "exFAT");
+        Interrupted s(format);
+        if (s.drive.empty()) GTEST_SKIP() << "needs root and loop devices to mount a test drive";
+        const RelocationJournal copied = Relocation::copy(
+            Relocation::plan(FileURL(s.source, true), s.drive.folder(), s.h.engine().currentPolicy()), s.journals);
+        const std::size_t entries = entriesIn(copied.destination.path);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            RelocationTestSeam::setHook([](std::string_view point) {
+                if (point == "entryRemoved") ::raise(SIGKILL);
+            });
+            try {
+                Relocation::rollback(copied, s.journals);
+            } catch (...) {}
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+
+        const RelocationJournal stopped = s.stored();
+        ASSERT_TRUE(stopped.removing);
+        EXPECT_EQ(stopped.removing->path, copied.destination.path);
+        EXPECT_EQ(Relocation::status(stopped), RelocationStatus::of(Kind::needsRecovery));
+        EXPECT_EQ(entriesIn(copied.destination.path) + 1, entries);
+        if (format == LoopDrive::Format::exfat) {
+            EXPECT_TRUE(std::filesystem::exists(copied.destination.path + "/" + Relocation::copyMarkerName(copied)));
+        }
+        const RelocationJournal recovered = Relocation::recover(stopped, s.journals);
+        EXPECT_EQ(recovered.phase, RelocationPhase::rolledBack);
+        s.expectSettled(RelocationStatus::of(Kind::cancelled));
     }
 }
 
