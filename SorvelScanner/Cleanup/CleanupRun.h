@@ -53,9 +53,9 @@ struct CleanupRun {
     // Deleting.
     std::int64_t deletedBytes = 0;
     bool appRemovalUnconfirmed = false;
-    // The item being removed: its move record and whether this run moved it to retiring.
+    // The item being removed: its move record and whether this run recorded its removal as begun.
     std::optional<RelocationJournal> journal;
-    bool retiringWritten = false;
+    bool removalRecorded = false;
     // The request whose move the relocation engine's guard has just proved, about to be removed.
     std::optional<std::size_t> proved;
     // The request whose running owners and tools were just observed again and let it go on.

@@ -263,22 +263,22 @@ void CleanupRunSteps::removeItem(std::shared_ptr<CleanupRun> run, std::size_t in
     const ReviewedItem& item = run->reviewedItems.at(request.url.path);
     const FilePolicy& policy = *run->itemPolicy(index);
     run->journal = request.retirement;
-    run->retiringWritten = false;
+    run->removalRecorded = false;
 
     enum class Path { ordinary, application, system };
     Path path = Path::ordinary;
     try {
-        // The move record, proved against both sides of the move, then advanced to retiring before anything is
-        // touched.
+        // The move record, proved against both sides of the move, then recorded as removing (an active move's as
+        // retiring) before anything is touched: a stop part-way is then finished by recovery, never taken for whole.
         if (request.retirement) {
             run->journal = CleanupChecks::verifyMoveRecord(request, engine_.journalsDirectory());
             if (run->proved != index) return proveRetirement(run, index);
             run->proved.reset();
-            if (run->journal->phase == RelocationPhase::active) {
-                run->journal->phase = RelocationPhase::retiring;
-                Relocation::save(*run->journal, engine_.journalsDirectory());
-                run->retiringWritten = true;
-            }
+            if (run->journal->phase == RelocationPhase::active) run->journal->phase = RelocationPhase::retiring;
+            run->journal->removing =
+                request.url.path == run->journal->destination.path ? run->journal->destination : run->journal->backup;
+            Relocation::save(*run->journal, engine_.journalsDirectory());
+            run->removalRecorded = true;
         }
 
         // The removal path.
@@ -317,7 +317,12 @@ void CleanupRunSteps::removeItem(std::shared_ptr<CleanupRun> run, std::size_t in
         };
         break;
     case Path::ordinary:
-        removal = [replacement = engine_.providers().remove, item, policy, work = run->work] {
+        // A drive copy's marker file names it as the move's copy: it goes last.
+        removal = [replacement = engine_.providers().remove,
+                   item = run->journal && request.url.path == run->journal->destination.path
+                              ? item.withLast(Relocation::copyMarkerName(*run->journal))
+                              : item,
+                   policy, work = run->work] {
             if (replacement)
                 replacement(item, policy);
             else
@@ -469,6 +474,7 @@ void CleanupRunSteps::recordSuccess(CleanupRun& run, std::size_t index) {
                "Permanently deleted. This cannot be undone. Shared blocks and snapshots may still occupy space.",
                request.bytes);
     if (!run.journal) return;
+    run.journal->removing.reset();
     if (request.url.path == run.journal->destination.path) {
         run.journal->destinationRemoved = true;
     } else {
@@ -519,9 +525,12 @@ void CleanupRunSteps::recordItemFailure(CleanupRun& run, std::size_t index, std:
     run.record(request, status, "Not deleted or deletion incomplete: " + text);
     run.appRemovalUnconfirmed = run.application && run.application->path == request.url.path;
     // A move record this run advanced goes back, or says what may be gone.
-    if (run.journal && run.retiringWritten) {
+    if (run.journal && run.removalRecorded) {
         run.journal->error = text;
-        run.journal->phase = removedContents || !unchanged ? RelocationPhase::retiring : RelocationPhase::active;
+        if (!removedContents && unchanged) {
+            run.journal->removing.reset();
+            if (run.journal->phase == RelocationPhase::retiring) run.journal->phase = RelocationPhase::active;
+        }
         try {
             Relocation::save(*run.journal, engine_.journalsDirectory());
         } catch (...) {

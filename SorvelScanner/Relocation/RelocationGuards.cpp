@@ -307,9 +307,11 @@ RelocationJournal checkMoveRecord(const std::optional<RelocationJournal>& retire
         throw ReviewFailure(
             "The recovery record is missing or duplicated. Inspect recovery records before continuing.");
 
-    const bool phaseAllows = stored->phase == RelocationPhase::returned ||
-                             (copyRemoval && stored->phase == RelocationPhase::rolledBack) ||
-                             (backupRemoval && stored->phase == RelocationPhase::active && stored->userTested);
+    // A removal that stopped part-way is recovery's to finish: what is left is no longer what was checked.
+    const bool phaseAllows =
+        !stored->removing &&
+        (stored->phase == RelocationPhase::returned || (copyRemoval && stored->phase == RelocationPhase::rolledBack) ||
+         (backupRemoval && stored->phase == RelocationPhase::active && stored->userTested));
     if (!phaseAllows || encoded(*stored) != encoded(*retirement))
         throw ReviewFailure(
             "The recovery record changed. Reopen the operation and inspect both copies before retiring the backup.");

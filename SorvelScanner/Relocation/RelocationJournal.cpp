@@ -67,6 +67,7 @@ void to_json(nlohmann::json& json, const RelocationJournal& journal) {
     if (journal.returnStaging) put("returnStaging", encodeURL(*journal.returnStaging));
     putOptional("returnStagingInode", journal.returnStagingInode);
     put("returnVerified", journal.returnVerified);
+    if (journal.removing) put("removing", encodeURL(*journal.removing));
     if (journal.phaseBeforeReturn) put("phaseBeforeReturn", std::string(rawValue(*journal.phaseBeforeReturn)));
     put("phase", std::string(rawValue(journal.phase)));
     putOptional("error", journal.error);
@@ -123,6 +124,7 @@ void from_json(const nlohmann::json& json, RelocationJournal& journal) {
     if (const Json* value = optional(json, "returnStaging")) j.returnStaging = decodeURL(*value, "returnStaging");
     j.returnStagingInode = optionalInode("returnStagingInode");
     j.returnVerified = decodeBool(field("returnVerified"), at("returnVerified"));
+    if (const Json* value = optional(json, "removing")) j.removing = decodeURL(*value, "removing");
     if (const Json* value = optional(json, "phaseBeforeReturn"))
         j.phaseBeforeReturn = decodeEnumeration(*value, "phaseBeforeReturn", relocationPhase);
     j.phase = decodeEnumeration(field("phase"), at("phase"), relocationPhase);

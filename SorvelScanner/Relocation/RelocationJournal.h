@@ -57,6 +57,10 @@ struct RelocationJournal {
     std::optional<FileURL> returnStaging;
     std::optional<std::uint64_t> returnStagingInode;
     bool returnVerified = false;
+    // The place (`backup` or `destination`) whose removal began and has not been recorded as done: saved before its
+    // first entry goes, so that recovery finishes it, proving what remains, or tells what is left. Readers that do not
+    // know it ignore it.
+    std::optional<FileURL> removing;
     std::optional<RelocationPhase> phaseBeforeReturn;
     RelocationPhase phase = RelocationPhase::planned;
     std::optional<std::string> error;

@@ -2,12 +2,14 @@
 // is removed again from the drive when it is still the one this step made.
 #include "RelocationCopy.h"
 #include "RelocationEngine.h"
+#include "RelocationNesting.h"
 #include "RelocationRemoval.h"
 #include "RelocationSteps.h"
 #include "RelocationText.h"
 #include "RelocationVerification.h"
 #include "SorvelScanner/Policy/ReviewFailure.h"
 #include "SorvelScanner/Relocation/RelocationItemLock.h"
+#include "SorvelScanner/Relocation/RelocationMovesLock.h"
 #include "SorvelScanner/Relocation/RelocationCopyLog.h"
 #include "SorvelScanner/Relocation/RelocationFilesProbe.h"
 #include "SorvelScanner/Relocation/RelocationSimulatedCrash.h"
@@ -32,8 +34,8 @@ using RelocationSteps::report;
 
 // Another move of the same item that has not come to rest (being copied, copied, being switched, stopped part-way)
 // takes it first: a second one is refused before it records anything, so no two journals race for one original.
-void refuseSecondMove(const RelocationJournal& journal, const FileURL& directory) {
-    for (const RelocationJournal& other : Relocation::load(directory)) {
+void refuseSecondMove(const RelocationJournal& journal, const std::vector<RelocationJournal>& journals) {
+    for (const RelocationJournal& other : journals) {
         if (other.id == journal.id || other.archived || other.source.path != journal.source.path) continue;
         switch (other.phase) {
         case RelocationPhase::planned:
@@ -195,10 +197,17 @@ RelocationJournal copy(RelocationJournal journal, const FileURL& directory, cons
     if (journal.phase != RelocationPhase::planned)
         throw ReviewFailure("This move already started. Use recovery instead.");
     const RelocationItemLock lock(journal);
-    refuseSecondMove(journal, directory);
-    RelocationSteps::prepareProcess();
-    if (!journal.createdAt) journal.createdAt = std::chrono::system_clock::now();
-    Relocation::save(journal, directory);
+    {
+        // The look at the other moves and the record that claims this item, as one step across processes.
+        const RelocationMovesLock moves(directory);
+        const std::vector<RelocationJournal> journals = Relocation::load(directory);
+        refuseSecondMove(journal, journals);
+        RelocationNesting::refuse(journal.name, journal.source, journal.sourceVolume, journal.sourceInventory, journals,
+                                  journal.id);
+        RelocationSteps::prepareProcess();
+        if (!journal.createdAt) journal.createdAt = std::chrono::system_clock::now();
+        Relocation::save(journal, directory);
+    }
     UniqueFd made;
     try {
         RelocationSteps::reach(checkpoint, "planned");
@@ -211,11 +220,16 @@ RelocationJournal copy(RelocationJournal journal, const FileURL& directory, cons
         bool told = false;  // the failure's text now also says why the copy stayed
         if (journal.phase == RelocationPhase::planned || journal.phase == RelocationPhase::copying) {
             if (journal.destinationRootInode) {
+                // Recorded before the first entry goes: a stop part-way leaves a copy recovery knows to finish.
+                const auto begin = [&] {
+                    journal.removing = journal.destination;
+                    Relocation::save(journal, directory);
+                };
                 try {
                     if (made)
-                        RelocationSteps::removeMadeCopy(journal, made.get(), directory);
+                        RelocationSteps::removeMadeCopy(journal, made.get(), directory, begin);
                     else
-                        RelocationSteps::removeDriveCopy(journal, directory);
+                        RelocationSteps::removeDriveCopy(journal, directory, begin);
                 } catch (const ReviewFailure& kept) {
                     // The partial copy stays; the journal keeps its phase so that recovery removes it later.
                     *journal.error += " " + kept.reason();
@@ -226,6 +240,7 @@ RelocationJournal copy(RelocationJournal journal, const FileURL& directory, cons
             }
             if (!journal.destinationRootInode || RelocationSteps::driveCopyGone(journal)) {
                 journal.destinationRemoved = true;
+                journal.removing.reset();
                 journal.phase = RelocationPhase::rolledBack;
                 RelocationCopyLog::remove(directory, journal.id);
             }

@@ -29,10 +29,12 @@
 namespace sorvel::Relocation {
 
 // A new journal in phase planned for moving `source` into `destinationFolder` (the drive's "Sorvel" folder, which
-// need not exist yet). Writes nothing.
+// need not exist yet). With the journal folder `journals`, an item inside or around another move in progress or in
+// force is refused (the copy step refuses it again, the other moves locked out). Writes nothing.
 RelocationJournal plan(const FileURL& source, const FileURL& destinationFolder, const FilePolicy& policy,
                        const RelocationCancellation* cancellation = nullptr,
-                       const std::optional<std::string>& ownBundleID = std::nullopt);
+                       const std::optional<std::string>& ownBundleID = std::nullopt,
+                       const std::optional<FileURL>& journals = std::nullopt);
 FileURL nearestExisting(const FileURL& url);
 FileURL uniqueDestination(const FileURL& folder, const std::string& name);
 // The size a move records for an item of that inventory: the bytes of its files, each path once.

@@ -2,10 +2,12 @@
 // checked, the copy's and the kept original's names chosen. Nothing is written.
 #include "RelocationEligibility.h"
 #include "RelocationEngine.h"
+#include "RelocationNesting.h"
 #include "RelocationSteps.h"
 #include "RelocationText.h"
 #include "RelocationVerification.h"
 #include "SorvelScanner/Policy/ReviewFailure.h"
+#include "SorvelScanner/Relocation/Relocation.h"
 #include "SorvelScanner/Relocation/RelocationFiles.h"
 #include "SorvelScanner/Relocation/RelocationFilesProbe.h"
 #include "model/FileIdentity.h"
@@ -126,7 +128,8 @@ FileURL uniqueDestination(const FileURL& folder, const std::string& name) {
 }
 
 RelocationJournal plan(const FileURL& source, const FileURL& destinationFolder, const FilePolicy& policy,
-                       const RelocationCancellation* cancellation, const std::optional<std::string>& ownBundleID) {
+                       const RelocationCancellation* cancellation, const std::optional<std::string>& ownBundleID,
+                       const std::optional<FileURL>& journals) {
     RelocationSteps::prepareProcess();
     const RelocationCandidate candidate = RelocationEligibility::inspect(source, policy, ownBundleID);
     if (candidate.blockedReason) throw ReviewFailure(*candidate.blockedReason);
@@ -147,6 +150,8 @@ RelocationJournal plan(const FileURL& source, const FileURL& destinationFolder, 
     if (format == RelocationFormat::exfat)
         if (auto problem = RelocationEligibility::exfatNameProblem(inventory)) throw ReviewFailure(*problem);
     if (auto problem = RelocationEligibility::collidingNames(inventory, format)) throw ReviewFailure(*problem);
+    if (journals)
+        RelocationNesting::refuse(candidate.name, source, *sourceVolume, inventory, Relocation::load(*journals));
     const std::int64_t bytes = fileBytes(inventory);
     checkFreeSpace(drive, bytes);
 

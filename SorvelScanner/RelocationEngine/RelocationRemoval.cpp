@@ -1,5 +1,6 @@
 #include "RelocationRemoval.h"
 
+#include "RelocationTestSeam.h"
 #include "RelocationText.h"
 #include "SorvelScanner/Policy/ReviewFailure.h"
 #include "model/FileIdentity.h"
@@ -81,22 +82,28 @@ bool removeCheckedEntry(int parent, const std::string& name, const std::string& 
         if (errno == ENOTEMPTY || errno == EEXIST) return false;  // something new is inside: it stays
         throw ReviewFailure(quotedText("Couldn't remove the folder ", name, "."));
     }
-    if (::unlinkat(parent, name.c_str(), 0) == 0 || errno == ENOENT) return true;
+    if (::unlinkat(parent, name.c_str(), 0) == 0) {
+        RelocationTestSeam::reach("entryRemoved");
+        return true;
+    }
+    if (errno == ENOENT) return true;
     throw ReviewFailure(quotedText("Couldn't remove ", name, "."));
 }
 
 }  // namespace
 
-bool removeChecked(int parent, const std::string& name, const RelocationInventory& checked, std::uint64_t device) {
+bool removeChecked(int parent, const std::string& name, const RelocationInventory& checked, std::uint64_t device,
+                   std::string_view last) {
     Children children;
     for (const auto& [path, entry] : checked) {
-        if (path.empty()) continue;
+        if (path.empty() || (!last.empty() && path == last)) continue;
         const size_t slash = path.rfind('/');
         if (slash == std::string::npos)
             children[""].push_back(path);
         else
             children[path.substr(0, slash)].push_back(path.substr(slash + 1));
     }
+    if (!last.empty() && checked.contains(std::string(last))) children[""].emplace_back(last);
     return removeCheckedEntry(parent, name, "", checked, children, device);
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace sorvel::RelocationFiles {
 
@@ -21,9 +22,11 @@ void removeTree(int parent, const std::string& name, const StatxRecord& status);
 // Removes `name` in `parent` and what `checked` records below it (keyed as a walk keys them, "" for the top), each
 // only while its own descriptor shows the entry recorded (device, inode, kind, size, modification time); folders go
 // last and by rmdir alone, so an entry that appeared since the check keeps its folder. An entry already gone is
-// fine. Returns false when it met something changed or new: it then stops, and the rest stays. Throws
-// ReviewFailure when an entry cannot be removed.
-bool removeChecked(int parent, const std::string& name, const RelocationInventory& checked, std::uint64_t device);
+// fine. The entry named `last` directly inside the top (a copy's marker file, which names it) goes after every other.
+// Returns false when it met something changed or new: it then stops, and the rest stays. Throws ReviewFailure when an
+// entry cannot be removed.
+bool removeChecked(int parent, const std::string& name, const RelocationInventory& checked, std::uint64_t device,
+                   std::string_view last = {});
 
 // Moves `name` in `parent` to `to`, failing instead of replacing anything there (renameat2 RENAME_NOREPLACE).
 // Throws ReviewFailure, or IdentityError when `to`'s folder cannot be reached without following a link.

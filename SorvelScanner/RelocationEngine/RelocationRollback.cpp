@@ -55,39 +55,69 @@ void removeNeverSwitchedCopy(RelocationJournal& journal, const FileURL& director
     }
     if (!journal.destinationRemoved && journal.destinationRootInode) {
         try {
-            checkDriveCopy(journal);
-            RelocationSteps::removeDriveCopy(journal, directory);
+            if (journal.removing) {
+                RelocationSteps::finishRemoval(journal, directory);
+            } else {
+                checkDriveCopy(journal);
+                RelocationSteps::removeDriveCopy(journal, directory, [&] {
+                    journal.removing = journal.destination;
+                    Relocation::save(journal, directory);
+                });
+            }
         } catch (const std::exception&) {
             // Left on the drive; the status shows it.
         }
     }
     if (!journal.destinationRootInode || RelocationSteps::driveCopyGone(journal)) {
         journal.destinationRemoved = true;
+        journal.removing.reset();
         RelocationCopyLog::remove(directory, journal.id);
     }
 }
 
-RelocationJournal recoverRetirement(RelocationJournal journal, const FileURL& directory,
-                                    const RelocationCheckpoint& checkpoint) {
-    if (RelocationSteps::exists(journal.backup)) {
-        // The removal never started: the whole original is still kept, so the move is simply active again.
-        const RelocationInventory kept = RelocationFilesProbe::inventory(journal.backup);
-        auto top = kept.find("");
-        if (journal.backupRootInode && top != kept.end() && top->second.inode == *journal.backupRootInode &&
-            RelocationFilesProbe::same(kept, journal.sourceInventory)) {
-            journal.phase = RelocationPhase::active;
-            journal.error.reset();
-            record(journal, directory, checkpoint, "active");
-            return journal;
-        }
-        throw ReviewFailure(quotedText("Part of the original is still at ", journal.backup.path,
-                                       ". Your data is safe on the drive; remove that folder in Finder when you're "
-                                       "ready."));
+// The kept original is whole, as the move recorded it.
+bool originalWhole(const RelocationJournal& journal) {
+    if (!journal.backupRootInode || !RelocationSteps::exists(journal.backup)) return false;
+    const RelocationInventory kept = RelocationFilesProbe::inventory(journal.backup);
+    auto top = kept.find("");
+    return top != kept.end() && top->second.inode == *journal.backupRootInode &&
+           RelocationFilesProbe::same(kept, journal.sourceInventory);
+}
+
+// A removal of the kept original (a retiring move's, or an outdated one after a move back) or of the drive copy that
+// stopped part-way: an original still whole is simply kept again; anything else is finished, what remains proved
+// first, or told with what is left. A retiring journal of an earlier version recorded no place: its original.
+RelocationJournal recoverRemoval(RelocationJournal journal, const FileURL& directory,
+                                 const RelocationCheckpoint& checkpoint) {
+    if (!journal.removing) journal.removing = journal.backup;
+    const bool copy = journal.removing->path == journal.destination.path;
+    if (!copy && originalWhole(journal)) {
+        if (journal.phase == RelocationPhase::retiring) journal.phase = RelocationPhase::active;
+        journal.removing.reset();
+        journal.error.reset();
+        record(journal, directory, checkpoint, "kept");
+        return journal;
     }
-    journal.phase = RelocationPhase::retired;
-    journal.backupRemoved = true;
+    try {
+        RelocationSteps::finishRemoval(journal, directory);
+    } catch (const ReviewFailure&) {
+        // Where a retiring move's original is only partly gone, the item itself is safe on the drive.
+        if (journal.phase == RelocationPhase::retiring)
+            throw ReviewFailure(quotedText("Part of the original is still at ", journal.backup.path,
+                                           ". Your data is safe on the drive; remove that folder in Finder when "
+                                           "you're ready."));
+        throw;
+    }
+    if (copy) {
+        journal.destinationRemoved = true;
+        RelocationCopyLog::remove(directory, journal.id);
+    } else {
+        journal.backupRemoved = true;
+        if (journal.phase == RelocationPhase::retiring) journal.phase = RelocationPhase::retired;
+    }
+    journal.removing.reset();
     journal.error.reset();
-    record(journal, directory, checkpoint, "retired");
+    record(journal, directory, checkpoint, copy ? "copyRemoved" : "retired");
     return journal;
 }
 
@@ -178,8 +208,12 @@ RelocationJournal recoverLocked(RelocationJournal journal, const FileURL& direct
                                 const RelocationCheckpoint& checkpoint) {
     RelocationSteps::prepareProcess();
     switch (journal.phase) {
-    case RelocationPhase::retiring: return recoverRetirement(std::move(journal), directory, checkpoint);
+    case RelocationPhase::retiring: return recoverRemoval(std::move(journal), directory, checkpoint);
     case RelocationPhase::returning: return recoverReturn(std::move(journal), directory, checkpoint);
+    case RelocationPhase::returned:
+    case RelocationPhase::rolledBack:
+        if (journal.removing) return recoverRemoval(std::move(journal), directory, checkpoint);
+        return journal;
     default: return rollbackLocked(std::move(journal), directory, checkpoint);
     }
 }
@@ -190,7 +224,8 @@ RelocationJournal recoverLocked(RelocationJournal journal, const FileURL& direct
 RelocationJournal rollbackLocked(RelocationJournal journal, const FileURL& directory,
                                  const RelocationCheckpoint& checkpoint) {
     switch (journal.phase) {
-    case RelocationPhase::rolledBack: return journal;
+    case RelocationPhase::rolledBack:
+        return journal.removing ? recoverLocked(std::move(journal), directory, checkpoint) : journal;
     case RelocationPhase::retiring:
     case RelocationPhase::returning: return recoverLocked(std::move(journal), directory, checkpoint);
     case RelocationPhase::retired:

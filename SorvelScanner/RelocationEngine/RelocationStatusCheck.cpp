@@ -9,6 +9,8 @@ namespace sorvel::Relocation {
 
 RelocationStatus status(const RelocationJournal& journal, const std::optional<std::vector<RelocationDrive>>& drives) {
     using Kind = RelocationStatus::Kind;
+    // A removal of the original or the copy stopped part-way: neither is whole any more.
+    if (journal.removing) return RelocationStatus::of(Kind::needsRecovery);
     switch (journal.phase) {
     case RelocationPhase::copying:
     case RelocationPhase::backingUp:

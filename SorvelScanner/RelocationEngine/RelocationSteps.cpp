@@ -76,10 +76,14 @@ bool verifiedBytesRemain(const RelocationJournal& journal) {
     }
 }
 
-// Removes exactly the checked copy; false when something appeared or changed in it since the check.
-bool removeWalked(int parent, const std::string& name, const WalkedCopy& walked) {
+// Removes exactly the checked copy, its marker file last; false when something appeared or changed in it since the
+// check.
+bool removeWalked(const RelocationJournal& journal, int parent, const std::string& name, const WalkedCopy& walked,
+                  const std::function<void()>& begin) {
     RelocationTestSeam::reach("checked");
-    return RelocationFiles::removeChecked(parent, name, walked.all(), walked.device);
+    if (begin) begin();
+    return RelocationFiles::removeChecked(parent, name, walked.all(), walked.device,
+                                          Relocation::copyMarkerName(journal));
 }
 
 std::string heldText(const RelocationJournal& journal) {
@@ -135,7 +139,7 @@ void removeRecorded(const FileURL& url, std::uint64_t inode) {
         url, [&](int parent, const std::string& name) { RelocationFiles::removeIfSame(parent, name, inode, url); });
 }
 
-bool removeDriveCopy(const RelocationJournal& journal, const FileURL& directory) {
+bool removeDriveCopy(const RelocationJournal& journal, const FileURL& directory, const std::function<void()>& begin) {
     if (!journal.destinationRootInode) return true;
     const bool keepsInodes = RelocationFilesProbe::keepsInodes(journal.destinationFormat);
     return FileIdentity::withParent(journal.destination, [&](int parent, const std::string& name) {
@@ -149,11 +153,12 @@ bool removeDriveCopy(const RelocationJournal& journal, const FileURL& directory)
             return false;
         if (journal.destinationInventory && !verifiedBytesRemain(journal)) return false;
         const auto walked = holdsOnlyThisMove(journal, directory, parent, name, *status);
-        return walked && removeWalked(parent, name, *walked);
+        return walked && removeWalked(journal, parent, name, *walked, begin);
     });
 }
 
-void removeMadeCopy(const RelocationJournal& journal, int made, const FileURL& directory) {
+void removeMadeCopy(const RelocationJournal& journal, int made, const FileURL& directory,
+                    const std::function<void()>& begin) {
     FileIdentity::withParent(journal.destination, [&](int parent, const std::string& name) {
         int error = 0;
         const auto status = Statx::at(parent, name, &error);
@@ -164,7 +169,7 @@ void removeMadeCopy(const RelocationJournal& journal, int made, const FileURL& d
             held->mountID != status->mountID)
             throw ReviewFailure(quotedText("", copy, " was replaced, so Sorvel left it in place."));
         const auto walked = holdsOnlyThisMove(journal, directory, parent, name, *status);
-        if (!walked || !removeWalked(parent, name, *walked)) throw ReviewFailure(heldText(journal));
+        if (!walked || !removeWalked(journal, parent, name, *walked, begin)) throw ReviewFailure(heldText(journal));
     });
 }
 

@@ -6,6 +6,7 @@
 #include "SorvelScanner/Relocation/RelocationJournal.h"
 
 #include <exception>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -39,12 +40,22 @@ void removeRecorded(const FileURL& url, std::uint64_t inode);
 // log in the journal folder `directory` says it wrote. Where the drive keeps inode numbers the recorded top-folder
 // inode (and birth time, when recorded) must match too; exFAT numbers them afresh at every mount, so there the marker
 // file is what names the copy (the callers check it with Relocation::checkDriveCopy). Anything else is kept: then the
-// answer is false. Throws the removal's failures.
-bool removeDriveCopy(const RelocationJournal& journal, const FileURL& directory);
+// answer is false. `begin`, when given, runs once everything is proved, right before the first entry goes: it records
+// the removal as begun (RelocationJournal::removing), and what it throws stops the removal. The marker file goes
+// last. Throws the removal's failures.
+bool removeDriveCopy(const RelocationJournal& journal, const FileURL& directory,
+                     const std::function<void()>& begin = {});
 // The same for the copy this process has just made, still open as `made`: the same object on the same mount,
 // whatever the drive's inode numbers are worth, holding nothing foreign. Throws ReviewFailure telling why a copy
 // stays.
-void removeMadeCopy(const RelocationJournal& journal, int made, const FileURL& directory);
+void removeMadeCopy(const RelocationJournal& journal, int made, const FileURL& directory,
+                    const std::function<void()>& begin = {});
+// Finishes the removal `journal.removing` records as begun, of the kept original or the drive copy: what remains there
+// must be part of what the move recorded (the original's inventory; the verified copy's, its files by their bytes
+// where the drive keeps no lasting inode numbers; or the copy step's log), each entry still the recorded one, and only
+// that goes, the marker file last. Nothing there is success. Throws ReviewFailure saying what is left and where when
+// something there is not the move's, and the drive's text when the copy's drive is not connected.
+void finishRemoval(const RelocationJournal& journal, const FileURL& directory);
 // A folder this move named but whose inode was never recorded (a stop right after it was made) holds nothing of the
 // user's when it is empty, or holds only the engine's own file `ownFile`: only then is it removed.
 void removeIfEmpty(const FileURL& url, const std::string& ownFile = {});

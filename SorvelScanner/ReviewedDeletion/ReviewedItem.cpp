@@ -37,10 +37,23 @@ const std::map<std::string, std::vector<std::string>>& ReviewedItem::childrenByP
             const size_t slash = key.rfind('/');
             manifest.childrenByParent[slash == std::string::npos ? std::string() : key.substr(0, slash)].push_back(key);
         }
-        for (auto& [parent, children] : manifest.childrenByParent)
+        for (auto& [parent, children] : manifest.childrenByParent) {
             std::sort(children.begin(), children.end(), keyBefore);
+            std::stable_partition(children.begin(), children.end(),
+                                  [&manifest](const std::string& key) { return key != manifest.last; });
+        }
     });
     return manifest.childrenByParent;
+}
+
+ReviewedItem ReviewedItem::withLast(std::string key) const {
+    ReviewedItem item = *this;
+    auto manifest = std::make_shared<Manifest>();
+    manifest->inventory = manifest_->inventory;
+    manifest->logicalBytes = manifest_->logicalBytes;
+    manifest->last = std::move(key);
+    item.manifest_ = std::move(manifest);
+    return item;
 }
 
 }  // namespace sorvel

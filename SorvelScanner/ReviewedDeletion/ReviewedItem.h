@@ -24,8 +24,12 @@ public:
     const std::string& reason() const { return reason_; }
     const std::string& volumeID() const { return volumeID_; }
     const ReviewInventory& inventory() const { return manifest_->inventory; }
-    // For every key with entries directly below it, their full keys in ascending order.
+    // For every key with entries directly below it, their full keys in ascending order, the key given to `withLast`
+    // after all others.
     const std::map<std::string, std::vector<std::string>>& childrenByParent() const;
+    // The same item whose entry `key` a removal takes after every other of its folder: the file that names the item
+    // as someone's must outlast what it names.
+    ReviewedItem withLast(std::string key) const;
     // The sizes of the manifest's regular files.
     int64_t logicalBytes() const { return manifest_->logicalBytes; }
     const std::string& id() const { return url_.path; }
@@ -43,6 +47,7 @@ private:
         // Made on first use: only a cleanup walks it, and most reviewed items are never cleaned.
         mutable std::once_flag indexed;
         mutable std::map<std::string, std::vector<std::string>> childrenByParent;
+        std::string last;
     };
 
     FileURL url_;

@@ -194,7 +194,7 @@ void RelocationOperations::moveItem(const std::shared_ptr<Move>& move, std::size
          path = PathComponents::standardized(item.url.path), bundleID = item.candidate.bundleID,
          running = environment_.runningApplications, directory = journals(), own = environment_.ownBundleID] {
             const RelocationJournal planned =
-                Relocation::plan(source, move->destination, move->policy, move->cancellation.get(), own);
+                Relocation::plan(source, move->destination, move->policy, move->cancellation.get(), own, directory);
             RelocationJournal copied = Relocation::copy(planned, directory, move->cancellation.get(), progress);
             if (move->cancellation->isCancelled()) {
                 // A rollback that fails is the item's failure: what it left is not a clean cancel.

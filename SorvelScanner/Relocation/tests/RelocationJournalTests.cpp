@@ -240,6 +240,20 @@ TEST(RelocationJournalTest, ChangeTimesDigestsAndMarkerWhereKnown) {
     EXPECT_EQ(Relocation::encoded(minimalJournal()), minimalGolden);
 }
 
+// A removal recorded as begun names its place; a journal without it (every earlier one) has none, and a reader that
+// does not know the key passes over it.
+TEST(RelocationJournalTest, RemovalBegunWhereRecorded) {
+    RelocationJournal journal = minimalJournal();
+    journal.removing = journal.backup;
+    const auto json = nlohmann::json::parse(Relocation::encoded(journal));
+    EXPECT_EQ(json["removing"], nlohmann::json::parse(minimalGolden)["backup"]);
+    EXPECT_EQ(Relocation::decoded(Relocation::encoded(journal)), journal);
+    EXPECT_FALSE(Relocation::decoded(minimalGolden).removing);
+    nlohmann::json wrong = json;
+    wrong["removing"] = 7;
+    EXPECT_THROW(Relocation::decoded(wrong.dump()), DecodingError);
+}
+
 TEST(RelocationJournalTest, EntryUnchangedRules) {
     const RelocationEntry file = entry(Kind::file, 10, 0644, 5, 100, 1);
     const RelocationEntry folder = entry(Kind::directory, 0, 0755, 6, 100, 1);

@@ -49,6 +49,7 @@ public:
     LoopDrive& operator=(const LoopDrive&) = delete;
 
     bool empty() const { return !mounted_; }
+    Format format() const { return format_; }
     const std::string& path() const { return mountPoint_; }
     FileURL folder() const { return FileURL(mountPoint_ + "/Sorvel", true); }
 

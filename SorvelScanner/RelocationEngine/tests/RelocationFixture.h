@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -67,6 +69,33 @@ inline std::string failureOf(const std::function<void()>& body) {
         return error.what();
     }
     return "(no failure)";
+}
+
+// What `body` throws when it runs in a process of its own, as another Sorvel would run it.
+inline std::string failureInAnotherProcess(const std::function<void()>& body) {
+    int pipe[2];
+    if (::pipe(pipe) != 0) return "(no pipe)";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const std::string said = failureOf(body);
+        ::write(pipe[1], said.data(), said.size());
+        ::_exit(0);
+    }
+    ::close(pipe[1]);
+    std::string said(4096, '\0');
+    const ssize_t count = ::read(pipe[0], said.data(), said.size());
+    said.resize(count > 0 ? static_cast<size_t>(count) : 0);
+    ::close(pipe[0]);
+    ::waitpid(child, nullptr, 0);
+    return said;
+}
+
+inline std::set<std::string> namesIn(const std::string& folder) {
+    std::set<std::string> names;
+    std::error_code missing;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, missing))
+        names.insert(entry.path().filename().string());
+    return names;
 }
 
 inline std::string readText(const std::string& path) {

@@ -24,8 +24,10 @@
 namespace sorvel {
 namespace {
 
+using testing::failureInAnotherProcess;
 using testing::failureOf;
 using testing::LoopDrive;
+using testing::namesIn;
 using Kind = RelocationStatus::Kind;
 
 const std::string changedOnTheDrive =
@@ -36,33 +38,6 @@ const std::string originalChanged =
     "The original kept on this Mac changed, so Sorvel won't remove it. Check it in Finder.";
 const std::string changedWhileCopied =
     "\u201CWork\u201D changed while it was being copied. Close apps using it and try again.";
-
-// What `body` throws when it runs in a process of its own, as another Sorvel would run it.
-std::string failureInAnotherProcess(const std::function<void()>& body) {
-    int pipe[2];
-    if (::pipe(pipe) != 0) return "(no pipe)";
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const std::string said = failureOf(body);
-        ::write(pipe[1], said.data(), said.size());
-        ::_exit(0);
-    }
-    ::close(pipe[1]);
-    std::string said(4096, '\0');
-    const ssize_t count = ::read(pipe[0], said.data(), said.size());
-    said.resize(count > 0 ? static_cast<size_t>(count) : 0);
-    ::close(pipe[0]);
-    ::waitpid(child, nullptr, 0);
-    return said;
-}
-
-std::set<std::string> namesIn(const std::string& folder) {
-    std::set<std::string> names;
-    std::error_code missing;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, missing))
-        names.insert(entry.path().filename().string());
-    return names;
-}
 
 // One folder of the person's and a drive to move it to, the cleanup engine that frees what a move leaves, and two
 // trees to hold the places against: the folder as it was, and as the person has changed it since.

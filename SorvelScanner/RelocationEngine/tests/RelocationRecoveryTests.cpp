@@ -102,13 +102,23 @@ TEST(RelocationRecoveryTest, InterruptedRetirementOfAnIntactOriginalIsActiveAgai
     EXPECT_EQ(journal.phase, RelocationPhase::active);
     EXPECT_FALSE(journal.backupRemoved);
 
-    // Part of it gone: the rest stays for the user, the journal as it was.
+    // Part of it gone and an entry of the rest changed since: the rest stays for the user, the journal as it was.
     journal.phase = RelocationPhase::retiring;
     Relocation::save(journal, moved.journals);
     std::filesystem::remove(journal.backup.path + "/a.txt");
+    testing::writeFile(journal.backup.path + "/sub/deep/file.bin", "changed");
     EXPECT_NE(failureOf([&] { Relocation::recover(journal, moved.journals); }).find("Part of the original is still at"),
               std::string::npos);
     EXPECT_EQ(Relocation::load(moved.journals).front().phase, RelocationPhase::retiring);
+    EXPECT_EQ(testing::readText(journal.backup.path + "/sub/deep/file.bin"), "changed");
+
+    // Part of it gone (one name of a hard-linked file among it), the rest as recorded: the removal is finished.
+    std::filesystem::remove(journal.backup.path + "/sub/deep/file.bin");
+    std::filesystem::remove(journal.backup.path + "/sub/hard2");
+    journal = Relocation::recover(Relocation::load(moved.journals).front(), moved.journals);
+    EXPECT_EQ(journal.phase, RelocationPhase::retired);
+    EXPECT_TRUE(journal.backupRemoved);
+    EXPECT_FALSE(std::filesystem::exists(journal.backup.path));
 }
 
 TEST(RelocationRecoveryTest, EmptyStagingFoldersOfThisMoveAreCleanedUp) {

@@ -1,0 +1,185 @@
+// A folder and a folder inside it moved as two moves, in either order, from one process or two: the second is refused
+// with a sentence before it writes anything, and both items stay whole where the first move's status says.
+#include "RelocationFixture.h"
+#include "SorvelScanner/Cleanup/tests/EngineHarness.h"
+#include "SorvelScanner/Relocation/Relocation.h"
+#include "SorvelScanner/RelocationEngine/RelocationEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <set>
+
+namespace sorvel {
+namespace {
+
+using testing::failureInAnotherProcess;
+using testing::failureOf;
+using testing::LoopDrive;
+using testing::namesIn;
+
+const std::string holdsInner =
+    "\u201CWork\u201D holds \u201Csub\u201D, which Sorvel is moving or has moved. Finish that move or move it back "
+    "first.";
+const std::string insideOuter =
+    "\u201Csub\u201D is inside \u201CWork\u201D, which Sorvel is moving or has moved. Finish that move or move it back "
+    "first.";
+
+// ~/Work holding ~/Work/sub, each with bytes of its own, a pristine copy of both, and a drive.
+struct Nested {
+    explicit Nested(LoopDrive::Format format) : drive(format, "Stick") {
+        if (drive.empty()) return;
+        testing::makeTree(outer, false);
+        testing::writeFile(inner + "/notes.txt", "inner bytes\n");
+        testing::writeFile(outer + "/plain.txt", "outer bytes\n");
+        testing::runQuietly("cp -a '" + outer + "' '" + pristine + "'");
+    }
+
+    LoopDrive drive;
+    testing::EngineHarness h;
+    std::string outer = h.tree / "home/Work";
+    std::string inner = h.tree / "home/Work/sub";
+    std::string pristine = h.tree / "Pristine";
+    FileURL journals = h.tree.url("journals", true);
+
+    RelocationJournal plan(const std::string& item, bool withJournals = true) {
+        return Relocation::plan(FileURL(item, true), drive.folder(), h.engine().currentPolicy(), nullptr, std::nullopt,
+                                withJournals ? std::optional<FileURL>(journals) : std::nullopt);
+    }
+    // The first move taken as far as `active` says, then the other one refused at planning and at its copy, in this
+    // process and in another; nothing of the second is written, and the first is whole.
+    void refuseSecond(const std::string& first, const std::string& second, bool active, const std::string& text) {
+        const RelocationJournal early = plan(second, false);  // planned before the first move began
+        RelocationJournal moved = Relocation::copy(plan(first), journals);
+        if (active) moved = Relocation::activate(moved, journals, std::nullopt);
+        const std::set<std::string> onDrive = namesIn(drive.folder().path);
+        const std::set<std::string> atHome = namesIn(h.tree / "home");
+
+        if (!active || (second == outer && drive.format() == LoopDrive::Format::ext4)) {
+            EXPECT_EQ(failureOf([&] { plan(second); }), text);
+        } else {
+            // Through the link the inner item is already on a drive, and on exFAT the outer one holds a link the drive
+            // can't hold: planning refuses them for that first.
+            EXPECT_NE(failureOf([&] { plan(second); }), "(no failure)");
+        }
+        EXPECT_EQ(failureOf([&] { Relocation::copy(early, journals); }), text);
+        EXPECT_EQ(failureInAnotherProcess([&] { Relocation::copy(early, journals); }), text);
+
+        EXPECT_EQ(namesIn(drive.folder().path), onDrive);
+        EXPECT_EQ(namesIn(h.tree / "home"), atHome);
+        const std::vector<RelocationJournal> stored = Relocation::load(journals);
+        ASSERT_EQ(stored.size(), 1u);
+        EXPECT_EQ(stored.front().id, moved.id);
+        // Both items whole: the first on the drive (and kept) or still in place, the second in place.
+        const std::string firstNow = active ? moved.destination.path : first;
+        const std::string pristineFirst = first == outer ? pristine : pristine + "/sub";
+        EXPECT_EQ(testing::treeDifference(pristineFirst, firstNow), "");
+        EXPECT_EQ(testing::treeDifference(pristineFirst, moved.destination.path), "");
+        if (active) {
+            EXPECT_EQ(testing::treeDifference(pristineFirst, moved.backup.path), "");
+        }
+        if (!active) {
+            EXPECT_EQ(testing::treeDifference(pristine, outer), "");
+        } else if (first == inner) {
+            EXPECT_EQ(testing::commandOutput("diff -r --no-dereference -x sub -x 'sub.Sorvel-*' '" + pristine + "' '" +
+                                             outer + "' 2>&1"),
+                      "");
+        }
+        // Undone, the first move leaves the way clear for the second.
+        Relocation::rollback(Relocation::load(journals).front(), journals);
+        EXPECT_EQ(testing::treeDifference(pristine, outer), "");
+    }
+};
+
+TEST(RelocationNestingTest, AFolderAndAFolderInsideItNeverMoveAsTwoMoves) {
+    for (const auto format : {LoopDrive::Format::ext4, LoopDrive::Format::exfat}) {
+        for (const bool active : {false, true}) {
+            for (const bool innerFirst : {true, false}) {
+                SCOPED_TRACE(std::string(format == LoopDrive::Format::ext4 ? "ext4" : "exFAT") +
+                             (innerFirst ? ", inner first" : ", outer first") +
+                             (active ? ", switched in" : ", copied"));
+                Nested s(format);
+                if (s.drive.empty()) GTEST_SKIP() << "needs root and loop devices to mount a test drive";
+                if (innerFirst)
+                    s.refuseSecond(s.inner, s.outer, active, holdsInner);
+                else
+                    s.refuseSecond(s.outer, s.inner, active, insideOuter);
+            }
+        }
+    }
+}
+
+// What a tree may hold of another move, found by the planning walk: its kept original, its staging folder or its
+// copy's marker (any letter case), and its link, also once the folders around it were renamed.
+TEST(RelocationNestingTest, ATreeHoldingWhatAnotherMoveLeftIsRefused) {
+    Nested s(LoopDrive::Format::ext4);
+    if (s.drive.empty()) GTEST_SKIP() << "needs root and loop devices to mount a test drive";
+    for (const std::string name : {"x.Sorvel-backup-1234", "x.SORVEL-return-1", ".y.Sorvel-link-2", ".Sorvel-copy-3"}) {
+        SCOPED_TRACE(name);
+        std::filesystem::create_directories(s.outer + "/deeper/" + name);
+        EXPECT_EQ(failureOf([&] { s.plan(s.outer); }),
+                  "\u201Cdeeper/" + name +
+                      "\u201D is something Sorvel keeps for a move. Finish that move or remove it in Finder first.");
+        std::filesystem::remove_all(s.outer + "/deeper");
+    }
+
+    const RelocationJournal moved =
+        Relocation::activate(Relocation::copy(s.plan(s.inner), s.journals), s.journals, std::nullopt);
+    const std::string renamed = s.h.tree / "home/Job";
+    std::filesystem::rename(s.outer, renamed);
+    std::filesystem::rename(renamed + "/" + moved.backup.lastPathComponent(), s.h.tree / "home/kept-aside");
+    const RelocationJournal job = Relocation::plan(FileURL(renamed, true), s.drive.folder(),
+                                                   s.h.engine().currentPolicy());  // no journals: nothing known
+    EXPECT_EQ(failureOf([&] { s.plan(renamed); }),
+              "\u201CJob\u201D holds \u201Csub\u201D, which Sorvel is moving or has moved. Finish that move or move it "
+              "back first.");
+    EXPECT_EQ(failureOf([&] { Relocation::copy(job, s.journals); }),
+              "\u201CJob\u201D holds \u201Csub\u201D, which Sorvel is moving or has moved. Finish that move or move it "
+              "back first.");
+    EXPECT_EQ(Relocation::load(s.journals).size(), 1u);
+    EXPECT_EQ(testing::treeDifference(s.pristine + "/sub", moved.destination.path), "");
+    EXPECT_EQ(testing::treeDifference(s.pristine + "/sub", s.h.tree / "home/kept-aside"), "");
+}
+
+// Two processes start the two moves at once: the look at the other moves and the claim are one step, so never both
+// copy.
+TEST(RelocationNestingTest, TwoProcessesStartingNestedMovesAtOnceNeverBothCopy) {
+    Nested s(LoopDrive::Format::ext4);
+    if (s.drive.empty()) GTEST_SKIP() << "needs root and loop devices to mount a test drive";
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const RelocationJournal outer = s.plan(s.outer, false);
+        const RelocationJournal inner = s.plan(s.inner, false);
+        std::vector<pid_t> children;
+        for (const RelocationJournal* journal : {&outer, &inner}) {
+            const pid_t child = ::fork();
+            if (child == 0) {
+                try {
+                    Relocation::copy(*journal, s.journals);
+                } catch (...) {
+                    ::_exit(1);
+                }
+                ::_exit(0);
+            }
+            children.push_back(child);
+        }
+        int copied = 0;
+        for (pid_t child : children) {
+            int status = 0;
+            ::waitpid(child, &status, 0);
+            copied += WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        }
+        EXPECT_EQ(copied, 1);
+        for (const RelocationJournal& journal : Relocation::load(s.journals))
+            if (journal.phase == RelocationPhase::verified) Relocation::rollback(journal, s.journals);
+        EXPECT_EQ(namesIn(s.drive.folder().path), std::set<std::string>{});
+        EXPECT_EQ(testing::treeDifference(s.pristine, s.outer), "");
+        std::filesystem::remove_all(s.journals.path);
+    }
+}
+
+}  // namespace
+}  // namespace sorvel
