@@ -744,6 +744,43 @@ TEST(HelperDaemonTest, DropsACallerThatSendsNoWholeCallInTime) {
     EXPECT_EQ(contentsOf(world.tree() / "Applications/Tool.app"), before);
 }
 
+// A request's path that ends in a slash still names the item the person is asked about.
+TEST(HelperDaemonTest, NamesTheItemOfAPathEndingInASlash) {
+    REQUIRE_ROOT();
+    HelperWorld world;
+    std::string request = fileText(world.reviewedBundle("Tool.app"));
+    const auto at = request.find("/Tool.app\"");
+    ASSERT_NE(at, std::string::npos) << request;
+    request.insert(at + 9, "/");
+    const std::string slashed = world.tree().file("requests/slashed.json", request);
+    Daemon daemon(world, {"--idle-after-start", "600"});
+    ASSERT_TRUE(daemon.logged("Listening on")) << daemon.log();
+    ChildProcess client(genuineClient(world, {"version", "remove", slashed}));
+    EXPECT_EQ(client.remainingLines().size(), 2u);
+    const std::string asked = fileText(world.authorityLog());
+    EXPECT_NE(asked.find(" --detail item Tool --detail path " + world.tree().path() + "/Applications/Tool.app/\n"),
+              std::string::npos)
+        << asked;
+}
+
+// A caller that sends calls but takes none of the answers is dropped once an answer could not be sent within the
+// call's time, and keeps neither a thread nor the helper.
+TEST(HelperDaemonTest, DropsACallerThatTakesNoAnswerInTime) {
+    REQUIRE_ROOT();
+    HelperWorld world;
+    Daemon daemon(world, {"--call-timeout", "1", "--idle-after-start", "600", "--idle-after-last", "0.05"});
+    ASSERT_TRUE(daemon.logged("Listening on")) << daemon.log();
+    // Far more answers than a socket's buffer holds.
+    ChildProcess flooder(genuineClient(world, {"version", "flood", "100000", "hold"}));
+    EXPECT_EQ(flooder.nextLine(), "version 2");
+    EXPECT_TRUE(daemon.logged("Dropped the connection of process " + std::to_string(flooder.pid()) +
+                              ": it took no answer in time"))
+        << daemon.log();
+    EXPECT_EQ(daemon.process().finish(), 0) << daemon.log();
+    EXPECT_TRUE(daemon.logged("Idle; exiting."));
+    EXPECT_EQ(flooder.nextLine(), "reset");
+}
+
 TEST(HelperDaemonTest, ExitsWithStatus78UnlessAllItTrustsIsProtected) {
     REQUIRE_ROOT();
     HelperWorld world;
