@@ -817,6 +817,11 @@ TEST(HelperDaemonTest, ExitsWithStatus78UnlessAllItTrustsIsProtected) {
     rootChecker("twice-interpreted", "#!" + (world.tree() / "bin/interpreted") + "\nexit 0\n");
     rootChecker("linked-interpreter", "#!" + (world.tree() / "lib/sh") + "\nexit 0\n");
     rootChecker("given-script", "#!/bin/sh " + (world.tree() / "user/script") + "\n");
+    // The same file inside an option of env, which runs it, and by a path from the checker's folder "/".
+    const std::string optionScript = "-S " + (world.tree() / "user/script");
+    rootChecker("option-script", "#!/usr/bin/env " + optionScript + "\n");
+    const std::string relativeScript = (world.tree() / "user/script").substr(1);
+    rootChecker("relative-script", "#!/bin/sh " + relativeScript + "\n");
     // A program whose dynamic loader is in a folder everyone can write: the system's loader named in its header is
     // replaced by a path of the same length.
     std::string program = fileText("/usr/bin/true");
@@ -909,6 +914,18 @@ TEST(HelperDaemonTest, ExitsWithStatus78UnlessAllItTrustsIsProtected) {
          {},
          "The authority's checker is not protected: the file " + (world.tree() / "user/script") +
              " its interpreter is given: " + world.tree().path() + "/user is not owned by root"},
+        {"an authority's checker that hands its interpreter a file inside an option",
+         world.daemonArguments({}, "etc/option-script.conf"),
+         nullptr,
+         {},
+         "The authority's checker is not protected: its interpreter is given " + optionScript +
+             ", which may name a file that cannot be checked"},
+        {"an authority's checker that hands its interpreter a file by a relative path",
+         world.daemonArguments({}, "etc/relative-script.conf"),
+         nullptr,
+         {},
+         "The authority's checker is not protected: its interpreter is given " + relativeScript +
+             ", which may name a file that cannot be checked"},
         {"an authority's checker whose loader is in a folder everyone can write",
          world.daemonArguments({}, "etc/open-loader.conf"),
          nullptr,
