@@ -183,7 +183,9 @@ std::optional<std::string> flaw(const std::string& program) {
         if (line->argument.starts_with('/')) {
             if (auto problem = follow(line->argument, given))
                 return "the file " + line->argument + " its interpreter is given: " + *problem;
-        } else if (line->argument.find('/') != std::string::npos) {
+        } else if (line->argument.find('/') != std::string::npos ||
+                   (next.ends_with("/env") && line->argument.find_first_of("-=") != std::string::npos)) {
+            // env's options and settings ("-S -C tmp PATH=: name") can choose what it runs without naming a path.
             return "its interpreter is given " + line->argument + ", which may name a file that cannot be checked";
         }
         current = std::move(next);

@@ -3,7 +3,8 @@
 // as root at every removal and decides it, so each must lie where only root can change it, as the checker itself
 // does (RootChain). A "#!" line may name its interpreter through symbolic links (/bin/sh is one): each link must
 // then lie in folders only root can change, and what it leads to must pass too. An argument on that line that holds
-// a path but is not one whole absolute path ("-S /path", "path/script") is refused.
+// a path but is not one whole absolute path ("-S /path", "path/script"), and any option or setting given to env, are
+// refused.
 #pragma once
 
 #include <optional>

@@ -820,6 +820,8 @@ TEST(HelperDaemonTest, ExitsWithStatus78UnlessAllItTrustsIsProtected) {
     // The same file inside an option of env, which runs it, and by a path from the checker's folder "/".
     const std::string optionScript = "-S " + (world.tree() / "user/script");
     rootChecker("option-script", "#!/usr/bin/env " + optionScript + "\n");
+    const std::string envFromFolder = "-S -C tmp PATH=: script";
+    rootChecker("env-from-folder", "#!/usr/bin/env " + envFromFolder + "\n");
     const std::string relativeScript = (world.tree() / "user/script").substr(1);
     rootChecker("relative-script", "#!/bin/sh " + relativeScript + "\n");
     // A program whose dynamic loader is in a folder everyone can write: the system's loader named in its header is
@@ -919,6 +921,12 @@ TEST(HelperDaemonTest, ExitsWithStatus78UnlessAllItTrustsIsProtected) {
          nullptr,
          {},
          "The authority's checker is not protected: its interpreter is given " + optionScript +
+             ", which may name a file that cannot be checked"},
+        {"an authority's checker whose env runs a program from a folder anybody can write",
+         world.daemonArguments({}, "etc/env-from-folder.conf"),
+         nullptr,
+         {},
+         "The authority's checker is not protected: its interpreter is given " + envFromFolder +
              ", which may name a file that cannot be checked"},
         {"an authority's checker that hands its interpreter a file by a relative path",
          world.daemonArguments({}, "etc/relative-script.conf"),
