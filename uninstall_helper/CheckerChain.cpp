@@ -176,11 +176,18 @@ std::optional<std::string> flaw(const std::string& program) {
         std::string next;
         if (auto problem = follow(line->interpreter, next))
             return "its interpreter " + line->interpreter + ": " + *problem;
-        // A file the line hands its interpreter ("#!/bin/sh /path/script") is run as surely as the interpreter.
+        // A file the line hands its interpreter ("#!/bin/sh /path/script") is run as surely as the interpreter. One
+        // named inside an option ("env -S /path/program") or from the checker's folder ("sh path/script") may be too,
+        // and cannot be followed here.
         std::string given;
-        if (line->argument.starts_with('/'))
+        if (line->argument.starts_with('/')) {
             if (auto problem = follow(line->argument, given))
                 return "the file " + line->argument + " its interpreter is given: " + *problem;
+        } else if (line->argument.find('/') != std::string::npos ||
+                   (next.ends_with("/env") && line->argument.find_first_of("-=") != std::string::npos)) {
+            // env's options and settings ("-S -C tmp PATH=: name") can choose what it runs without naming a path.
+            return "its interpreter is given " + line->argument + ", which may name a file that cannot be checked";
+        }
         current = std::move(next);
     }
 }

@@ -2,7 +2,9 @@
 // line gives it), that interpreter's own "#!" line in turn, and the dynamic loader an ELF program names. Each runs
 // as root at every removal and decides it, so each must lie where only root can change it, as the checker itself
 // does (RootChain). A "#!" line may name its interpreter through symbolic links (/bin/sh is one): each link must
-// then lie in folders only root can change, and what it leads to must pass too.
+// then lie in folders only root can change, and what it leads to must pass too. An argument on that line that holds
+// a path but is not one whole absolute path ("-S /path", "path/script"), and any option or setting given to env, are
+// refused.
 #pragma once
 
 #include <optional>

@@ -55,7 +55,8 @@ bool hungUp(int socket) {
 HelperAuthority::Removal removalOf(bool system, const std::string& body) {
     const std::string path =
         system ? ProtectedUninstall::decodeSystemRequest(body).path : ProtectedUninstall::decodeRequest(body).path;
-    std::string item = path.substr(path.rfind('/') + 1);
+    // A path may end in a slash, which still names the item.
+    std::string item = FileURL(path).lastPathComponent();
     if (!system && item.size() > 4 && item.ends_with(".app")) item.resize(item.size() - 4);
     return {item, path};
 }
@@ -271,10 +272,24 @@ std::string HelperConnection::remove(bool system, std::string body) const {
 }
 
 bool HelperConnection::sendAll(const std::string& bytes) const {
+    // A caller that reads no answers would otherwise hold this thread once its socket's buffer is full.
+    const auto deadline = Clock::now() + services_.callTimeout;
     std::size_t sent = 0;
     while (sent < bytes.size()) {
-        const ssize_t count = ::send(socket_.get(), bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        const ssize_t count =
+            ::send(socket_.get(), bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (count < 0 && errno == EINTR) continue;
+        if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (left <= 0) {
+                drop("it took no answer in time");
+                return false;
+            }
+            pollfd watch{socket_.get(), POLLOUT, 0};
+            if (::poll(&watch, 1, static_cast<int>(std::min<decltype(left)>(left, 60'000))) < 0 && errno != EINTR)
+                return false;
+            continue;
+        }
         if (count <= 0) return false;
         sent += static_cast<std::size_t>(count);
     }

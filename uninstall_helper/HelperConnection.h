@@ -8,7 +8,8 @@
 // checked again when the turn comes (one that hung up or changed meanwhile is dropped unasked), and after an
 // allowance the caller is checked once more and the removal checks the request again.
 // A call must arrive whole within `callTimeout` of the helper starting to wait for it (the application sends its
-// calls at once): a connection that sends nothing, or stops in the middle of a call, is dropped then.
+// calls at once): a connection that sends nothing, or stops in the middle of a call, is dropped then; so is one that
+// has not taken an answer within `callTimeout` of the helper starting to send it.
 // Removals then go to the helper's one work queue and are answered in turn. A removal not finished after
 // `removalWatchdog` (ten minutes: far beyond what deleting the largest bundle from a local disk takes) is cancelled
 // (one not started never starts, one not yet deleting never deletes, one deleting stops before its next entry) and

@@ -744,6 +744,43 @@ TEST(HelperDaemonTest, DropsACallerThatSendsNoWholeCallInTime) {
     EXPECT_EQ(contentsOf(world.tree() / "Applications/Tool.app"), before);
 }
 
+// A request's path that ends in a slash still names the item the person is asked about.
+TEST(HelperDaemonTest, NamesTheItemOfAPathEndingInASlash) {
+    REQUIRE_ROOT();
+    HelperWorld world;
+    std::string request = fileText(world.reviewedBundle("Tool.app"));
+    const auto at = request.find("/Tool.app\"");
+    ASSERT_NE(at, std::string::npos) << request;
+    request.insert(at + 9, "/");
+    const std::string slashed = world.tree().file("requests/slashed.json", request);
+    Daemon daemon(world, {"--idle-after-start", "600"});
+    ASSERT_TRUE(daemon.logged("Listening on")) << daemon.log();
+    ChildProcess client(genuineClient(world, {"version", "remove", slashed}));
+    EXPECT_EQ(client.remainingLines().size(), 2u);
+    const std::string asked = fileText(world.authorityLog());
+    EXPECT_NE(asked.find(" --detail item Tool --detail path " + world.tree().path() + "/Applications/Tool.app/\n"),
+              std::string::npos)
+        << asked;
+}
+
+// A caller that sends calls but takes none of the answers is dropped once an answer could not be sent within the
+// call's time, and keeps neither a thread nor the helper.
+TEST(HelperDaemonTest, DropsACallerThatTakesNoAnswerInTime) {
+    REQUIRE_ROOT();
+    HelperWorld world;
+    Daemon daemon(world, {"--call-timeout", "1", "--idle-after-start", "600", "--idle-after-last", "0.05"});
+    ASSERT_TRUE(daemon.logged("Listening on")) << daemon.log();
+    // Far more answers than a socket's buffer holds.
+    ChildProcess flooder(genuineClient(world, {"version", "flood", "100000", "hold"}));
+    EXPECT_EQ(flooder.nextLine(), "version 2");
+    EXPECT_TRUE(daemon.logged("Dropped the connection of process " + std::to_string(flooder.pid()) +
+                              ": it took no answer in time"))
+        << daemon.log();
+    EXPECT_EQ(daemon.process().finish(), 0) << daemon.log();
+    EXPECT_TRUE(daemon.logged("Idle; exiting."));
+    EXPECT_EQ(flooder.nextLine(), "reset");
+}
+
 TEST(HelperDaemonTest, ExitsWithStatus78UnlessAllItTrustsIsProtected) {
     REQUIRE_ROOT();
     HelperWorld world;
@@ -780,6 +817,13 @@ TEST(HelperDaemonTest, ExitsWithStatus78UnlessAllItTrustsIsProtected) {
     rootChecker("twice-interpreted", "#!" + (world.tree() / "bin/interpreted") + "\nexit 0\n");
     rootChecker("linked-interpreter", "#!" + (world.tree() / "lib/sh") + "\nexit 0\n");
     rootChecker("given-script", "#!/bin/sh " + (world.tree() / "user/script") + "\n");
+    // The same file inside an option of env, which runs it, and by a path from the checker's folder "/".
+    const std::string optionScript = "-S " + (world.tree() / "user/script");
+    rootChecker("option-script", "#!/usr/bin/env " + optionScript + "\n");
+    const std::string envFromFolder = "-S -C tmp PATH=: script";
+    rootChecker("env-from-folder", "#!/usr/bin/env " + envFromFolder + "\n");
+    const std::string relativeScript = (world.tree() / "user/script").substr(1);
+    rootChecker("relative-script", "#!/bin/sh " + relativeScript + "\n");
     // A program whose dynamic loader is in a folder everyone can write: the system's loader named in its header is
     // replaced by a path of the same length.
     std::string program = fileText("/usr/bin/true");
@@ -872,6 +916,24 @@ TEST(HelperDaemonTest, ExitsWithStatus78UnlessAllItTrustsIsProtected) {
          {},
          "The authority's checker is not protected: the file " + (world.tree() / "user/script") +
              " its interpreter is given: " + world.tree().path() + "/user is not owned by root"},
+        {"an authority's checker that hands its interpreter a file inside an option",
+         world.daemonArguments({}, "etc/option-script.conf"),
+         nullptr,
+         {},
+         "The authority's checker is not protected: its interpreter is given " + optionScript +
+             ", which may name a file that cannot be checked"},
+        {"an authority's checker whose env runs a program from a folder anybody can write",
+         world.daemonArguments({}, "etc/env-from-folder.conf"),
+         nullptr,
+         {},
+         "The authority's checker is not protected: its interpreter is given " + envFromFolder +
+             ", which may name a file that cannot be checked"},
+        {"an authority's checker that hands its interpreter a file by a relative path",
+         world.daemonArguments({}, "etc/relative-script.conf"),
+         nullptr,
+         {},
+         "The authority's checker is not protected: its interpreter is given " + relativeScript +
+             ", which may name a file that cannot be checked"},
         {"an authority's checker whose loader is in a folder everyone can write",
          world.daemonArguments({}, "etc/open-loader.conf"),
          nullptr,

@@ -10,6 +10,8 @@
 //                 (--socket only): "result <json>", "refused <text>" or "unknown"
 //   write FILE PART  sends PART of the removal call for the request in FILE without waiting for its answer: "all",
 //                 its "first" byte, the "middle" between, or the "last" byte: "wrote"
+//   flood N       sends N version calls without reading an answer, until the connection ends: "flooded" or how
+//                 it ended
 //   drained       waits until the helper has read everything sent: "drained"
 //   answer        reads the answer to the call written: "result <json>"
 //   dumpable      makes itself dumpable again: "dumpable"
@@ -192,6 +194,11 @@ int run(int fd, const std::string& socket, std::vector<std::string> steps) {
                 return 0;
             }
             std::cout << "wrote" << std::endl;
+        } else if (step == "flood" && i + 1 < steps.size()) {
+            const std::string frame = Wire::frame(Wire::Call::protocolVersion, "");
+            bool sent = true;
+            for (int count = std::stoi(steps[++i]); sent && count > 0; --count) sent = sendBytes(fd, frame, ending);
+            std::cout << (sent ? "flooded" : ending) << std::endl;
         } else if (step == "drained") {
             std::cout << (drained(fd) ? "drained" : "error drained") << std::endl;
         } else if (step == "answer") {
