@@ -68,8 +68,7 @@ bool provenCopy(const RelocationJournal& journal, const FileURL& directory, int 
                 std::string& foreign) {
     const RelocationFormat format = journal.destinationFormat;
     if (!journal.destinationInventory) {
-        const auto record = RelocationCopyLog::read(directory, journal.id);
-        return record && RelocationCopyLog::holdsOnly(*record, now, format);
+        return Relocation::writtenByThisMove(journal, now, top, directory);
     }
     if (RelocationFilesProbe::keepsInodes(format)) return stillRecorded(*journal.destinationInventory, now, foreign);
     const auto part = recordedPart(*journal.destinationInventory, now, foreign);
