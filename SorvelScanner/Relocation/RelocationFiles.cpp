@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -34,16 +35,14 @@ std::string quoted(std::string_view before, std::string_view text, std::string_v
     return result;
 }
 
-std::vector<std::string_view> pieces(std::string_view path) {
-    std::vector<std::string_view> result;
-    size_t start = 0;
-    while (true) {
-        const size_t slash = path.find('/', start);
-        result.push_back(path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
-        if (slash == std::string_view::npos) break;
-        start = slash + 1;
-    }
-    return result;
+// Where two paths first differ (the shorter one's length when it begins the other), found a block at a time.
+size_t firstDifference(std::string_view a, std::string_view b) {
+    const size_t shared = std::min(a.size(), b.size());
+    constexpr size_t block = 256;
+    size_t at = 0;
+    while (at + block <= shared && std::memcmp(a.data() + at, b.data() + at, block) == 0) at += block;
+    while (at < shared && a[at] == b[at]) ++at;
+    return at;
 }
 
 // The first bytes of `name` in `folder` are `header` (read without following a link).
@@ -125,7 +124,7 @@ public:
           marker_(marker) {}
 
     void run(int parent, const std::string& name, const std::string& path) {
-        entry(parent, name, path, false);
+        entry(parent, name, std::string(path), false);
         while (!levels_.empty()) {
             Level& level = levels_.back();
             if (level.next == level.names.size()) {
@@ -136,14 +135,18 @@ public:
             const std::string& childName = level.names[level.next++];
             const std::string& path = *level.path;
             const int descriptor = trail_.innermost();
-            const std::string childPath = path.empty() ? childName : path + "/" + childName;
+            std::string childPath;
+            childPath.reserve(path.size() + 1 + childName.size());  // one copy of the folder's path, however long
+            childPath.append(path);
+            if (!path.empty()) childPath.push_back('/');
+            childPath.append(childName);
             // What a walk leaves out is walked as it is into `leftOut`, where nothing more is left out.
             const bool own = level.top && path.empty() && !marker_.empty() && childName == marker_;
             if (level.left || (!(own && isRegularFile(descriptor, childName)) &&
                                !systemCompanion(descriptor, childName, level.names, companions_)))
-                entry(descriptor, childName, childPath, level.left);
+                entry(descriptor, childName, std::move(childPath), level.left);
             else if (leftOut_)
-                entry(descriptor, childName, childPath, true);
+                entry(descriptor, childName, std::move(childPath), true);
         }
     }
 
@@ -158,7 +161,7 @@ private:
     };
 
     // Records one entry; a folder is opened, listed and becomes the innermost level.
-    void entry(int parent, const std::string& name, const std::string& path, bool left) {
+    void entry(int parent, const std::string& name, std::string path, bool left) {
         if (!left && checkCancellation_) checkCancellation_();
         const std::string& shown = path.empty() ? name : path;
         if (!UnicodeText::isValidUTF8(name))
@@ -177,7 +180,7 @@ private:
         RelocationInventory& into = left ? *leftOut_ : into_;
         RelocationEntry entry = entryOf(*status);
         if (status->isRegular()) {
-            into[path] = entry;
+            into.insert_or_assign(into.end(), std::move(path), entry);
             return;
         }
         if (status->isSymbolicLink()) {
@@ -190,16 +193,18 @@ private:
             if (!UnicodeText::isValidUTF8(target))
                 throw ReviewFailure(quoted("The link ", shown, " points to a name that isn't valid text."));
             entry.linkTarget = std::move(target);
-            into[path] = entry;
+            into.insert_or_assign(into.end(), std::move(path), std::move(entry));
             return;
         }
         if (!status->isDirectory())
             throw ReviewFailure(quoted("", shown, " is a special system file that can't be moved."));
 
-        const std::string& stored = into.insert_or_assign(path, entry).first->first;
+        // Where paths come in order (down a chain) each goes in at the map's end without a search.
+        const std::string& stored = into.insert_or_assign(into.end(), std::move(path), entry)->first;
 
         UniqueFd folder(::openat(parent, name.c_str(), O_RDONLY | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC));
-        if (!folder) throw ReviewFailure(quoted("The folder ", shown, " could not be opened."));
+        if (!folder)
+            throw ReviewFailure(quoted("The folder ", stored.empty() ? name : stored, " could not be opened."));
         DirectoryNames listing = listDirectory(folder.get());
         if (!listing.complete()) throw IdentityError::unavailable();
         std::sort(listing.names.begin(), listing.names.end());
@@ -227,16 +232,26 @@ void walk(int parent, const std::string& name, const std::string& path, const st
 }
 
 bool pathPrecedes(std::string_view a, std::string_view b) {
-    const auto left = pieces(a);
-    const auto right = pieces(b);
-    for (size_t i = 0; i < left.size() && i < right.size(); ++i) {
+    // The pieces before the first differing byte are the same on both sides: the comparison starts at the piece
+    // that holds it, so that two deep paths cost a scan of their bytes, not a split of every piece.
+    const size_t differ = firstDifference(a, b);
+    const size_t slash = a.substr(0, differ).rfind('/');
+    const size_t start = slash == std::string_view::npos ? 0 : slash + 1;
+    a.remove_prefix(start);
+    b.remove_prefix(start);
+    while (true) {
+        const size_t endA = a.find('/'), endB = b.find('/');
+        const std::string_view left = a.substr(0, endA), right = b.substr(0, endB);
         // Plain ASCII names are their own canonical form: no normalisation needed for most of a large tree.
-        const int order = UnicodeText::isASCII(left[i]) && UnicodeText::isASCII(right[i])
-                              ? left[i].compare(right[i])
-                              : UnicodeText::canonicalCompare(left[i], right[i]);
+        const int order = UnicodeText::isASCII(left) && UnicodeText::isASCII(right)
+                              ? left.compare(right)
+                              : UnicodeText::canonicalCompare(left, right);
         if (order != 0) return order < 0;
+        if (endA == std::string_view::npos || endB == std::string_view::npos)
+            return endA == std::string_view::npos && endB != std::string_view::npos;
+        a.remove_prefix(endA + 1);
+        b.remove_prefix(endB + 1);
     }
-    return left.size() < right.size();
 }
 
 std::vector<std::string> orderedPaths(const RelocationInventory& inventory) {

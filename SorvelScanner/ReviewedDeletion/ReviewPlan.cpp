@@ -47,8 +47,7 @@ public:
     // A stack of its own and a bounded trail of open folders instead of recursion: a chain of any depth is walked
     // without exhausting the thread's stack or the descriptor table.
     void run(int parent, const std::string& name) {
-        static const std::string top;
-        entry(parent, name, top, false);
+        entry(parent, name, std::string(), false);
         while (!levels_.empty()) {
             Level& level = levels_.back();
             if (level.next < level.names.size()) {
@@ -76,7 +75,7 @@ private:
     };
 
     // Checks and records one entry; a folder is opened, listed and becomes the innermost level.
-    void entry(int folder, const std::string& name, const std::string& key, bool folderWritable) {
+    void entry(int folder, const std::string& name, std::string key, bool folderWritable) {
         checkCancellation(stop_);
         if (work_) work_->checkCancellation(stop_);
 
@@ -98,7 +97,7 @@ private:
                                 "administrator rights.");
 
         // Where keys come in order (down a chain) each goes in at the map's end without a search.
-        const auto stored = manifest_.insert_or_assign(manifest_.end(), key, identity);
+        const auto stored = manifest_.insert_or_assign(manifest_.end(), std::move(key), identity);
         if (work_) work_->record(false);
         if (!identity.isDirectory()) return;
 
