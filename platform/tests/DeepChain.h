@@ -31,10 +31,10 @@ namespace sorvel::testing {
 inline constexpr int deepChainLevels = underSanitizers ? 3'000 : 30'000;
 // The depth of the chains through the walks' other callers: past the stack of onSmallStack for any walk that
 // recursed per level, and past the descriptors a walk keeps open.
-inline constexpr int chainLevels = 3'000;
+inline constexpr int chainLevels = 1'000;
 
 // Runs `body` on a thread of its own with a stack of `bytes`, passing on what it throws.
-inline void onSmallStack(const std::function<void()>& body, std::size_t bytes = 1024 * 1024) {
+inline void onSmallStack(const std::function<void()>& body, std::size_t bytes = 256 * 1024) {
     struct Call {
         const std::function<void()>* body;
         std::exception_ptr failure;

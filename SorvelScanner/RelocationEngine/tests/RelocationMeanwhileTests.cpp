@@ -442,7 +442,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, RelocationMeanwhileTest,
 
 // A chain of folders deeper than a walk that recursed per level could take on this stack, and than the descriptors
 // allowed, is measured, moved to a drive, its original freed by the cleanup engine, brought back, and the copy left
-// on the drive removed. (The move's records hold every path: a shorter chain keeps them small.)
+// on the drive removed.
 TEST(RelocationMeanwhileTest, AChainOfAnyDepthMovesComesBackAndIsRemoved) {
     LoopDrive drive(LoopDrive::Format::ext4, "Stick");
     if (drive.empty()) GTEST_SKIP() << "needs root, loop devices and the drive's tools to mount a test drive";
@@ -450,7 +450,7 @@ TEST(RelocationMeanwhileTest, AChainOfAnyDepthMovesComesBackAndIsRemoved) {
     const std::string source = h.tree / "home/Work";
     const testing::DeepTreeRemoval teardown(source);
     std::filesystem::create_directories(source);
-    constexpr int levels = 1'000;
+    constexpr int levels = testing::chainLevels;
     testing::makeChain(source, levels, "d", "leaf");
     const FileURL journals = h.tree.url("journals", true);
     const testing::DescriptorLimit limit(256, true);
@@ -460,31 +460,28 @@ TEST(RelocationMeanwhileTest, AChainOfAnyDepthMovesComesBackAndIsRemoved) {
         request.bytes = request.retirement->bytes;
         return h.clean({request}).entries.at(0).status;
     };
-    testing::onSmallStack(
-        [&] {
-            RelocationJournal journal =
-                Relocation::plan(FileURL(source, true), drive.folder(), h.engine().currentPolicy());
-            EXPECT_EQ(journal.sourceInventory.size(), static_cast<size_t>(levels) + 2);
-            journal = Relocation::activate(Relocation::copy(journal, journals), journals, {});
-            EXPECT_EQ(testing::chainDepth(journal.destination.path), levels);
+    testing::onSmallStack([&] {
+        RelocationJournal journal = Relocation::plan(FileURL(source, true), drive.folder(), h.engine().currentPolicy());
+        EXPECT_EQ(journal.sourceInventory.size(), static_cast<size_t>(levels) + 2);
+        journal = Relocation::activate(Relocation::copy(journal, journals), journals, {});
+        EXPECT_EQ(testing::chainDepth(journal.destination.path), levels);
 
-            journal.userTested = true;
-            Relocation::save(journal, journals);
-            EXPECT_EQ(clean(journal.backup, "Original of \u201CWork\u201D, kept on this Mac."), CleanupStatus::deleted);
-            EXPECT_FALSE(std::filesystem::exists(journal.backup.path));
+        journal.userTested = true;
+        Relocation::save(journal, journals);
+        EXPECT_EQ(clean(journal.backup, "Original of \u201CWork\u201D, kept on this Mac."), CleanupStatus::deleted);
+        EXPECT_FALSE(std::filesystem::exists(journal.backup.path));
 
-            journal = Relocation::moveBack(Relocation::load(journals).front(), journals);
-            EXPECT_EQ(journal.phase, RelocationPhase::returned);
-            ASSERT_TRUE(testing::isFolder(source));
-            EXPECT_EQ(testing::chainDepth(source), levels);
-            const UniqueFd bottom = testing::chainBottom(source);
-            EXPECT_TRUE(Statx::at(bottom.get(), "leaf"));
+        journal = Relocation::moveBack(Relocation::load(journals).front(), journals);
+        EXPECT_EQ(journal.phase, RelocationPhase::returned);
+        ASSERT_TRUE(testing::isFolder(source));
+        EXPECT_EQ(testing::chainDepth(source), levels);
+        const UniqueFd bottom = testing::chainBottom(source);
+        EXPECT_TRUE(Statx::at(bottom.get(), "leaf"));
 
-            EXPECT_EQ(clean(journal.destination, "Copy of \u201CWork\u201D left on \u201CStick\u201D."),
-                      CleanupStatus::deleted);
-            EXPECT_FALSE(std::filesystem::exists(journal.destination.path));
-        },
-        256 * 1024);
+        EXPECT_EQ(clean(journal.destination, "Copy of \u201CWork\u201D left on \u201CStick\u201D."),
+                  CleanupStatus::deleted);
+        EXPECT_FALSE(std::filesystem::exists(journal.destination.path));
+    });
 }
 
 }  // namespace
