@@ -450,7 +450,8 @@ TEST(RelocationMeanwhileTest, AChainOfAnyDepthMovesComesBackAndIsRemoved) {
     const std::string source = h.tree / "home/Work";
     const testing::DeepTreeRemoval teardown(source);
     std::filesystem::create_directories(source);
-    constexpr int levels = testing::chainLevels;
+    // Fewer levels than elsewhere, still past the stack and the descriptors: the move's records hold every path.
+    constexpr int levels = 600;
     testing::makeChain(source, levels, "d", "leaf");
     const FileURL journals = h.tree.url("journals", true);
     const testing::DescriptorLimit limit(256, true);
