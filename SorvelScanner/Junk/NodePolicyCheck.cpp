@@ -95,13 +95,31 @@ public:
     }
 
 private:
+    // Up to the nearest ancestor whose answer is known, in a loop: a chain of any depth is asked without recursion.
     bool below(NodeID n, NodeID asking) {
-        if (n == invalidNodeID || n == store_.root()) return true;
-        if (n >= start_ && n < asking) return known_[static_cast<size_t>(n - start_)] != 0;
-        if (n == lastAsked_) return lastAnswer_;
-        const bool plain = DescendantPlaces::isPlain(store_.nameBytes(n)) && below(store_.parentID(n), asking);
-        lastAsked_ = n;
-        lastAnswer_ = plain;
+        const NodeID first = n;
+        bool plain = true;
+        bool asked = false;
+        while (n != invalidNodeID && n != store_.root()) {
+            if (n >= start_ && n < asking) {
+                plain = known_[static_cast<size_t>(n - start_)] != 0;
+                break;
+            }
+            if (n == lastAsked_) {
+                plain = lastAnswer_;
+                break;
+            }
+            asked = true;
+            if (!DescendantPlaces::isPlain(store_.nameBytes(n))) {
+                plain = false;
+                break;
+            }
+            n = store_.parentID(n);
+        }
+        if (asked) {
+            lastAsked_ = first;
+            lastAnswer_ = plain;
+        }
         return plain;
     }
 

@@ -68,8 +68,8 @@ bool pathPrecedes(std::string_view a, std::string_view b);
 // The inventory's paths but the top's, in that order.
 std::vector<std::string> orderedPaths(const RelocationInventory& inventory);
 
-// Raises this process's soft limit of open descriptors to its hard limit, so that a walk, which holds one
-// descriptor per level, reaches deep trees. Safe to call again.
+// Raises this process's soft limit of open descriptors to its hard limit, leaving room for work beside the
+// walks (which keep a bounded number each). Safe to call again.
 void raiseDescriptorLimit();
 
 }  // namespace sorvel::RelocationFiles

@@ -232,10 +232,10 @@ public:
         }
         // Folder details last, deepest first, so that creating entries inside does not undo them.
         for (auto path = paths.rbegin(); path != paths.rend(); ++path)
-            if (inventory_.at(*path).kind == RelocationEntry::Kind::directory) copyFolderDetails(*path);
+            if (inventory_.at(*path).kind == RelocationEntry::Kind::directory) copyFolderDetails(*path, from, to);
         if (auto top = inventory_.find("");
             top != inventory_.end() && top->second.kind == RelocationEntry::Kind::directory)
-            copyFolderDetails("");
+            copyFolderDetails("", from, to);
     }
 
 private:
@@ -320,20 +320,21 @@ private:
         return true;
     }
 
-    void copyFolderDetails(const std::string& path) {
-        UniqueFd from = RelocationTreeCursor::openFolder(sourceRoot_.get(), path);
-        UniqueFd to = RelocationTreeCursor::openFolder(destinationRoot_.get(), path);
+    // Through the cursors, which go up the tree as the folders come deepest first.
+    void copyFolderDetails(const std::string& path, RelocationTreeCursor& fromCursor, RelocationTreeCursor& toCursor) {
+        const int from = fromCursor.folder(path);
+        const int to = toCursor.folder(path);
         const std::string shown = path.empty() ? source_.lastPathComponent() : path;
         const std::string text = quotedText("Couldn't copy folder details for ", shown, ".");
-        if (!from || !to) throw ReviewFailure(text);
-        const auto status = Statx::of(from.get());
+        if (from < 0 || to < 0) throw ReviewFailure(text);
+        const auto status = Statx::of(from);
         if (!status) throw ReviewFailure(text);
         try {
-            applyMetadata(from.get(), to.get(), *status, shown, metadata_);
+            applyMetadata(from, to, *status, shown, metadata_);
         } catch (const ReviewFailure&) {
             throw ReviewFailure(text);
         }
-        flushEntry(to.get(), flushEach_, shown);
+        flushEntry(to, flushEach_, shown);
     }
 
     const RelocationInventory& inventory_;

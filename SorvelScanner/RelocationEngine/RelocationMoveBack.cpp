@@ -133,8 +133,7 @@ void restorePermissions(const FileURL& staging, const RelocationInventory& recor
     for (auto path = paths.rbegin(); path != paths.rend(); ++path) {
         const RelocationEntry& entry = copied.at(*path);
         if (entry.kind != RelocationEntry::Kind::directory) continue;
-        if (UniqueFd folder = RelocationTreeCursor::openFolder(root.get(), *path))
-            ::fchmod(folder.get(), modeOf(*path, entry));
+        if (const int folder = cursor.folder(*path); folder >= 0) ::fchmod(folder, modeOf(*path, entry));
     }
     if (auto top = copied.find(""); top != copied.end() && top->second.kind == RelocationEntry::Kind::directory)
         ::fchmod(root.get(), modeOf("", top->second));

@@ -5,6 +5,7 @@
 #include "SorvelScanner/Policy/ReviewFailure.h"
 #include "model/FileIdentity.h"
 #include "platform/DirectoryStream.h"
+#include "platform/FolderTrail.h"
 #include "platform/UniqueFd.h"
 
 #include <fcntl.h>
@@ -24,29 +25,55 @@ std::string lookFailure(std::string_view name, int error) {
     return quotedText("Couldn't check ", name, ": " + std::string(std::strerror(error)) + ".");
 }
 
-void removeBelow(int parent, const std::string& name, const StatxRecord& status, const StatxRecord& top) {
-    if (status.device != top.device || status.mountID != top.mountID || (&status != &top && status.isMountRoot()))
-        throw ReviewFailure(quotedText("", name, " is a separate disk mounted inside this folder."));
-    if (status.isDirectory()) {
-        UniqueFd folder(::openat(parent, name.c_str(), O_RDONLY | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC));
-        if (!folder) throw IdentityError::unavailable();
-        const int descriptor = folder.get();
-        const DirectoryNames listing = listDirectory(descriptor);
-        if (!listing.complete()) throw IdentityError::unavailable();
-        for (const std::string& childName : listing.names) {
+// A stack of its own and a bounded trail of open folders instead of recursion: a chain of any depth is removed
+// without exhausting the thread's stack or the descriptor table.
+void removeBelow(int parent, const std::string& name, const StatxRecord& top) {
+    struct Level {
+        std::string name;
+        std::vector<std::string> names;
+        size_t next = 0;
+    };
+    std::vector<Level> levels;  // the folders being emptied, outermost first
+    FolderTrail trail;  // their descriptors
+    auto holder = [&] { return trail.empty() ? parent : trail.innermost(); };
+
+    // Removes a file or link, or opens a folder as the innermost level.
+    auto visit = [&](const std::string& entryName, const StatxRecord& status) {
+        if (status.device != top.device || status.mountID != top.mountID || (&status != &top && status.isMountRoot()))
+            throw ReviewFailure(quotedText("", entryName, " is a separate disk mounted inside this folder."));
+        const int in = holder();
+        if (status.isDirectory()) {
+            UniqueFd folder(::openat(in, entryName.c_str(), O_RDONLY | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC));
+            if (!folder) throw IdentityError::unavailable();
+            DirectoryNames listing = listDirectory(folder.get());
+            if (!listing.complete()) throw IdentityError::unavailable();
+            levels.push_back(Level{entryName, std::move(listing.names)});
+            trail.enter(std::move(folder));
+            return;
+        }
+        if (::unlinkat(in, entryName.c_str(), 0) != 0)
+            throw ReviewFailure(quotedText("Couldn't remove ", entryName, "."));
+    };
+
+    visit(name, top);
+    while (!levels.empty()) {
+        Level& level = levels.back();
+        if (level.next < level.names.size()) {
+            const std::string childName = level.names[level.next++];
             int error = 0;
-            const auto childStatus = Statx::at(descriptor, childName, &error);
+            const auto childStatus = Statx::at(trail.innermost(), childName, &error);
             if (!childStatus) {
                 if (error == ENOENT) continue;  // vanished since the listing
                 throw ReviewFailure(lookFailure(childName, error));
             }
-            removeBelow(descriptor, childName, *childStatus, top);
+            visit(childName, *childStatus);
+            continue;
         }
-        if (::unlinkat(parent, name.c_str(), AT_REMOVEDIR) != 0)
-            throw ReviewFailure(quotedText("Couldn't remove the folder ", name, "."));
-        return;
+        const std::string folderName = std::move(level.name);
+        levels.pop_back();
+        if (!trail.leave() || ::unlinkat(holder(), folderName.c_str(), AT_REMOVEDIR) != 0)
+            throw ReviewFailure(quotedText("Couldn't remove the folder ", folderName, "."));
     }
-    if (::unlinkat(parent, name.c_str(), 0) != 0) throw ReviewFailure(quotedText("Couldn't remove ", name, "."));
 }
 
 using Children = std::map<std::string, std::vector<std::string>, std::less<>>;
@@ -61,33 +88,65 @@ bool isRecorded(const StatxRecord& status, const RelocationEntry& entry, std::ui
            (entry.kind == RelocationEntry::Kind::directory || static_cast<std::int64_t>(status.size) == entry.size);
 }
 
+// Whether the entry `name` in `parent`, recorded under `path`, and what is recorded below it are gone; false, leaving
+// the rest, at the first entry that is not as recorded. A stack of its own and a bounded trail of open folders
+// instead of recursion: a chain of any depth is removed without exhausting the thread's stack or the descriptor
+// table.
 bool removeCheckedEntry(int parent, const std::string& name, const std::string& path,
                         const RelocationInventory& checked, const Children& children, std::uint64_t device) {
-    const auto recorded = checked.find(path);
-    if (recorded == checked.end()) return false;
-    const bool folder = recorded->second.kind == RelocationEntry::Kind::directory;
-    // A folder is opened to go through it; anything else only to look at it (O_PATH opens no file's data).
-    UniqueFd entry(::openat(parent, name.c_str(), (folder ? O_RDONLY | O_DIRECTORY : O_PATH) | O_NOFOLLOW | O_CLOEXEC));
-    if (!entry) return errno == ENOENT;  // gone already is fine; a link or file where a folder was is not ours
-    const auto status = Statx::of(entry.get());
-    if (!status || !isRecorded(*status, recorded->second, device) || (!path.empty() && status->isMountRoot()))
-        return false;
-    if (folder) {
-        if (const auto below = children.find(path); below != children.end())
-            for (const std::string& child : below->second)
-                if (!removeCheckedEntry(entry.get(), child, path.empty() ? child : path + "/" + child, checked,
-                                        children, device))
-                    return false;
-        if (::unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT) return true;
+    struct Level {
+        std::string name;
+        const std::string* path = nullptr;  // held by `checked`
+        const std::vector<std::string>* children = nullptr;
+        size_t next = 0;
+    };
+    std::vector<Level> levels;  // the folders being emptied, outermost first
+    FolderTrail trail;  // their descriptors
+    auto holder = [&] { return trail.empty() ? parent : trail.innermost(); };
+
+    // Whether the entry is gone or, for a folder, opened as the innermost level; false when it is not ours.
+    auto visit = [&](const std::string& entryName, const std::string& entryPath) {
+        const auto recorded = checked.find(entryPath);
+        if (recorded == checked.end()) return false;
+        const bool folder = recorded->second.kind == RelocationEntry::Kind::directory;
+        const int in = holder();
+        // A folder is opened to go through it; anything else only to look at it (O_PATH opens no file's data).
+        UniqueFd entry(
+            ::openat(in, entryName.c_str(), (folder ? O_RDONLY | O_DIRECTORY : O_PATH) | O_NOFOLLOW | O_CLOEXEC));
+        if (!entry) return errno == ENOENT;  // gone already is fine; a link or file where a folder was is not ours
+        const auto status = Statx::of(entry.get());
+        if (!status || !isRecorded(*status, recorded->second, device) || (!entryPath.empty() && status->isMountRoot()))
+            return false;
+        if (folder) {
+            const auto below = children.find(entryPath);
+            levels.push_back(Level{entryName, &recorded->first, below != children.end() ? &below->second : nullptr});
+            trail.enter(std::move(entry));
+            return true;
+        }
+        if (::unlinkat(in, entryName.c_str(), 0) == 0) {
+            RelocationTestSeam::reach("entryRemoved");
+            return true;
+        }
+        if (errno == ENOENT) return true;
+        throw ReviewFailure(quotedText("Couldn't remove ", entryName, "."));
+    };
+
+    if (!visit(name, path)) return false;
+    while (!levels.empty()) {
+        Level& level = levels.back();
+        if (level.children && level.next < level.children->size()) {
+            const std::string& child = (*level.children)[level.next++];
+            if (!visit(child, level.path->empty() ? child : *level.path + "/" + child)) return false;
+            continue;
+        }
+        const std::string folderName = std::move(level.name);
+        levels.pop_back();
+        if (!trail.leave()) throw ReviewFailure(quotedText("Couldn't remove the folder ", folderName, "."));
+        if (::unlinkat(holder(), folderName.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT) continue;
         if (errno == ENOTEMPTY || errno == EEXIST) return false;  // something new is inside: it stays
-        throw ReviewFailure(quotedText("Couldn't remove the folder ", name, "."));
+        throw ReviewFailure(quotedText("Couldn't remove the folder ", folderName, "."));
     }
-    if (::unlinkat(parent, name.c_str(), 0) == 0) {
-        RelocationTestSeam::reach("entryRemoved");
-        return true;
-    }
-    if (errno == ENOENT) return true;
-    throw ReviewFailure(quotedText("Couldn't remove ", name, "."));
+    return true;
 }
 
 }  // namespace
@@ -107,9 +166,7 @@ bool removeChecked(int parent, const std::string& name, const RelocationInventor
     return removeCheckedEntry(parent, name, "", checked, children, device);
 }
 
-void removeTree(int parent, const std::string& name, const StatxRecord& status) {
-    removeBelow(parent, name, status, status);
-}
+void removeTree(int parent, const std::string& name, const StatxRecord& status) { removeBelow(parent, name, status); }
 
 void removeIfSame(int parent, const std::string& name, std::uint64_t inode, const FileURL& url) {
     int error = 0;

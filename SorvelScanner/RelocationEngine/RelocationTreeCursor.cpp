@@ -45,26 +45,38 @@ UniqueFd RelocationTreeCursor::openRoot(const FileURL& url) {
 int RelocationTreeCursor::folderOf(std::string_view path) {
     const size_t slash = path.rfind('/');
     if (slash == std::string_view::npos) return root_;
-    const std::string_view folder = path.substr(0, slash);
-    // Leave the folders that do not hold this path.
-    while (!open_.empty()) {
-        const std::string& top = open_.back().first;
-        if (folder == top || (folder.size() > top.size() && folder.starts_with(top) && folder[top.size()] == '/'))
-            break;
-        open_.pop_back();
+    return folder(path.substr(0, slash));
+}
+
+int RelocationTreeCursor::folder(std::string_view path) {
+    if (path.empty()) return root_;
+    // Leave the folders that do not hold this path. One that cannot be opened again as ".." of the folder below
+    // (moved meanwhile, or that folder's own mode now bars the way) is reached from the root instead.
+    while (!ends_.empty()) {
+        const std::string_view top = std::string_view(current_).substr(0, ends_.back());
+        if (path == top || (path.size() > top.size() && path.starts_with(top) && path[top.size()] == '/')) break;
+        ends_.pop_back();
+        if (!trail_.leave()) {
+            ends_.clear();
+            trail_ = FolderTrail();
+        }
+        current_.resize(ends_.empty() ? 0 : ends_.back());
     }
-    size_t start = open_.empty() ? 0 : open_.back().first.size() + 1;
-    while (start < folder.size() + 1 && (open_.empty() || open_.back().first.size() < folder.size())) {
-        size_t end = folder.find('/', start);
-        if (end == std::string_view::npos) end = folder.size();
-        const int parent = open_.empty() ? root_ : open_.back().second.get();
-        const std::string component(folder.substr(start, end - start));
+    size_t start = ends_.empty() ? 0 : ends_.back() + 1;
+    while (start < path.size() + 1 && (ends_.empty() || ends_.back() < path.size())) {
+        size_t end = path.find('/', start);
+        if (end == std::string_view::npos) end = path.size();
+        const int parent = ends_.empty() ? root_ : trail_.innermost();
+        const std::string component(path.substr(start, end - start));
         UniqueFd next(::openat(parent, component.c_str(), folderFlags));
         if (!next) return -1;
-        open_.emplace_back(std::string(folder.substr(0, end)), std::move(next));
+        if (!ends_.empty()) current_.push_back('/');
+        current_.append(component);
+        ends_.push_back(current_.size());
+        trail_.enter(std::move(next));
         start = end + 1;
     }
-    return open_.back().second.get();
+    return trail_.innermost();
 }
 
 }  // namespace sorvel

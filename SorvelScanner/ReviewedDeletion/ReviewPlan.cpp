@@ -8,6 +8,7 @@
 #include "model/NodeStore.h"
 #include "platform/CancellationError.h"
 #include "platform/DirectoryStream.h"
+#include "platform/FolderTrail.h"
 #include "platform/VolumeIdentity.h"
 
 #include <fcntl.h>
@@ -43,8 +44,38 @@ public:
             ownerAccess_ = policy.systemJunkAccess;
     }
 
-    void entry(int folder, const std::string& name, const std::string& key, const FileURL* folderURL,
-               bool folderWritable) {
+    // A stack of its own and a bounded trail of open folders instead of recursion: a chain of any depth is walked
+    // without exhausting the thread's stack or the descriptor table.
+    void run(int parent, const std::string& name) {
+        entry(parent, name, std::string(), false);
+        while (!levels_.empty()) {
+            Level& level = levels_.back();
+            if (level.next < level.names.size()) {
+                const std::string& childName = level.names[level.next++];
+                entry(trail_.innermost(), childName, WalkSupport::childKey(*level.key, childName),
+                      level.childrenWritable);
+                continue;
+            }
+            const auto listed = Statx::of(trail_.innermost());
+            if (!listed || FileIdentity::fromStatx(*listed) != level.identity)
+                throw ReviewFailure("Folder contents changed during validation.");
+            levels_.pop_back();
+            if (!trail_.leave()) throw ReviewFailure("Folder contents changed during validation.");
+        }
+    }
+
+private:
+    // A folder being listed: its key (held by the manifest), identity, names and the next one to visit.
+    struct Level {
+        const std::string* key = nullptr;
+        FileIdentity identity;
+        bool childrenWritable = false;
+        std::vector<std::string> names;
+        size_t next = 0;
+    };
+
+    // Checks and records one entry; a folder is opened, listed and becomes the innermost level.
+    void entry(int folder, const std::string& name, std::string key, bool folderWritable) {
         checkCancellation(stop_);
         if (work_) work_->checkCancellation(stop_);
 
@@ -52,7 +83,7 @@ public:
         if (!record) throw IdentityError::unavailable();
         const FileIdentity identity = FileIdentity::fromStatx(*record);
         if (key.empty()) root_ = {record->device, record->mountID};
-        auto entryURL = [&] { return folderURL ? folderURL->appending(name, identity.isDirectory()) : item_; };
+        auto entryURL = [&] { return key.empty() ? item_ : item_.appending(key, identity.isDirectory()); };
 
         if (!key.empty() && shortcut_)
             shortcut_->check(name, identity, entryURL);
@@ -65,15 +96,14 @@ public:
             throw ReviewFailure("A protected file sits in a folder you can change, so Sorvel won't remove it with "
                                 "administrator rights.");
 
-        manifest_[key] = identity;
+        // Where keys come in order (down a chain) each goes in at the map's end without a search.
+        const auto stored = manifest_.insert_or_assign(manifest_.end(), std::move(key), identity);
         if (work_) work_->record(false);
         if (!identity.isDirectory()) return;
 
         UniqueFd fd(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC));
         if (!fd) throw IdentityError::unavailable();
         const int descriptor = fd.get();
-        DirectoryStream stream(std::move(fd));
-        if (!stream.isOpen()) throw IdentityError::unavailable();
 
         const auto opened = Statx::of(descriptor);
         if (!opened || FileIdentity::fromStatx(*opened) != identity)
@@ -83,19 +113,12 @@ public:
         const bool childrenWritable =
             ownerAccess_ && isWritableDirectory(*opened, descriptor, groups_, ownerAccess_->user);
 
-        const FileURL url = entryURL();
-        while (const dirent* child = stream.next()) {
-            const std::string childName = child->d_name;
-            entry(descriptor, childName, WalkSupport::childKey(key, childName), &url, childrenWritable);
-        }
-        if (stream.error() != 0) throw IdentityError::unavailable();
-
-        const auto listed = Statx::of(descriptor);
-        if (!listed || FileIdentity::fromStatx(*listed) != identity)
-            throw ReviewFailure("Folder contents changed during validation.");
+        DirectoryNames listing = listDirectory(descriptor);
+        if (!listing.complete()) throw IdentityError::unavailable();
+        levels_.push_back(Level{&stored->first, identity, childrenWritable, std::move(listing.names)});
+        trail_.enter(std::move(fd));
     }
 
-private:
     const FileURL& item_;
     const FilePolicy& policy_;
     bool verifyWritable_;
@@ -106,6 +129,8 @@ private:
     std::optional<DescendantShortcut> shortcut_;
     std::optional<ProtectedBundleAccess> ownerAccess_;
     GroupMembership groups_;
+    std::vector<Level> levels_;  // the folders being listed, outermost first
+    FolderTrail trail_;  // their descriptors
 };
 
 // A folder's group counts for the user when they belong to it; unanswerable lookups count as membership.
@@ -181,8 +206,7 @@ ReviewInventory inventory(const FileURL& url, const FilePolicy& policy, bool ver
     policy.validateApplicationBundle();
     ReviewInventory manifest;
     CaptureWalk walk(url, policy, verifyWritable, work, std::move(stop), manifest);
-    FileIdentity::withParent(
-        url, [&](int parent, const std::string& name) { walk.entry(parent, name, "", nullptr, false); });
+    FileIdentity::withParent(url, [&](int parent, const std::string& name) { walk.run(parent, name); });
     return manifest;
 }
 

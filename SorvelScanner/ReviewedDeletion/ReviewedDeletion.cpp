@@ -5,6 +5,7 @@
 #include "WalkSupport.h"
 #include "model/IdentityError.h"
 #include "platform/CancellationError.h"
+#include "platform/FolderTrail.h"
 #include "platform/UniqueFd.h"
 
 #include <fcntl.h>
@@ -12,6 +13,7 @@
 
 #include <cerrno>
 #include <utility>
+#include <vector>
 
 namespace sorvel::ReviewedDeletion {
 
@@ -31,8 +33,40 @@ public:
         ownerAccess_ = policy.applicationBundleRoot ? policy.protectedBundleAccess : policy.systemJunkAccess;
     }
 
-    void entry(int folder, const std::string& name, const std::string& key, const FileURL* folderURL,
-               bool folderWritable) {
+    // A stack of its own and a bounded trail of open folders instead of recursion: a chain of any depth is checked
+    // without exhausting the thread's stack or the descriptor table.
+    void run(int parent, const std::string& name) {
+        static const std::string top;
+        entry(parent, name, top, false);
+        while (!levels_.empty()) {
+            Level& level = levels_.back();
+            if (level.children && level.next < level.children->size()) {
+                const std::string& child = (*level.children)[level.next++];
+                entry(trail_.innermost(), WalkSupport::childName(*level.key, child), child, level.childrenWritable);
+                continue;
+            }
+            const auto after = Statx::of(trail_.innermost());
+            if (!after || FileIdentity::fromStatx(*after) != *level.reviewed)
+                throw ReviewFailure("Folder changed while checking the reviewed files.");
+            levels_.pop_back();
+            if (!trail_.leave()) throw ReviewFailure("Folder changed while checking the reviewed files.");
+        }
+    }
+
+    size_t visited() const { return visited_; }
+
+private:
+    // A folder being checked: its key and reviewed identity (held by the manifest) and its reviewed children.
+    struct Level {
+        const std::string* key = nullptr;
+        const FileIdentity* reviewed = nullptr;
+        bool childrenWritable = false;
+        const std::vector<std::string>* children = nullptr;
+        size_t next = 0;
+    };
+
+    // Checks one entry; a folder is opened and becomes the innermost level.
+    void entry(int folder, const std::string& name, const std::string& key, bool folderWritable) {
         if (work_) work_->checkCancellation(stop_);
         checkCancellation(stop_);
 
@@ -46,7 +80,7 @@ public:
         if (key.empty()) root_.mountID = record->mountID;
         if (WalkSupport::isNestedMount(*record, root_, key.empty())) throw ReviewFailure(changedAfterReview);
 
-        auto entryURL = [&] { return folderURL ? folderURL->appending(name, reviewed.isDirectory()) : item_.url(); };
+        auto entryURL = [&] { return key.empty() ? item_.url() : item_.url().appending(key, reviewed.isDirectory()); };
         if (!key.empty() && shortcut_)
             shortcut_->check(name, reviewed, entryURL);
         else
@@ -70,20 +104,11 @@ public:
             ownerAccess_ && ReviewPlan::isWritableDirectory(*opened, fd.get(), groups_, ownerAccess_->user);
 
         const auto children = item_.childrenByParent().find(key);
-        if (children != item_.childrenByParent().end()) {
-            const FileURL url = entryURL();
-            for (const auto& child : children->second)
-                entry(fd.get(), WalkSupport::childName(key, child), child, &url, childrenWritable);
-        }
-
-        const auto after = Statx::of(fd.get());
-        if (!after || FileIdentity::fromStatx(*after) != reviewed)
-            throw ReviewFailure("Folder changed while checking the reviewed files.");
+        levels_.push_back(Level{&found->first, &reviewed, childrenWritable,
+                                children != item_.childrenByParent().end() ? &children->second : nullptr});
+        trail_.enter(std::move(fd));
     }
 
-    size_t visited() const { return visited_; }
-
-private:
     const ReviewedItem& item_;
     const FilePolicy& policy_;
     bool verifyWritable_;
@@ -94,6 +119,8 @@ private:
     std::optional<ProtectedBundleAccess> ownerAccess_;
     ReviewPlan::GroupMembership groups_;
     size_t visited_ = 0;
+    std::vector<Level> levels_;  // the folders being checked, outermost first
+    FolderTrail trail_;  // their descriptors
 };
 
 bool validKey(const std::string& key) {
@@ -135,7 +162,7 @@ void validate(const ReviewedItem& item, const FilePolicy& policy, bool verifyWri
     FileIdentity::withParent(item.url(), [&](int parent, const std::string& name) {
         if (verifyWritable && ::faccessat(parent, ".", W_OK | X_OK, 0) != 0)
             throw ReviewFailure("The parent folder is not writable.");
-        walk.entry(parent, name, "", nullptr, false);
+        walk.run(parent, name);
     });
     if (walk.visited() != item.inventory().size()) throw ReviewFailure("Incomplete reviewed manifest.");
 }
@@ -174,49 +201,86 @@ Removal::Removal(const ReviewedItem& item, CleanupWork* work, StepHook hook, std
 }
 
 void Removal::removeEntry(int folder, const std::string& name, const std::string& key) {
-    if (hook_) hook_(Step::beforeEntry, key);
-    checkCancellation(stop_);
-    if (work_) work_->checkCancellation(stop_);
+    // A stack of its own and a bounded trail of open folders instead of recursion: a chain of any depth is removed
+    // without exhausting the thread's stack or the descriptor table.
+    struct Level {
+        std::string name;
+        const std::string* key = nullptr;  // held by the manifest, as is everything below
+        const FileIdentity* reviewed = nullptr;
+        const std::vector<std::string>* children = nullptr;
+        size_t next = 0;
+    };
+    std::vector<Level> levels;  // the folders being emptied, outermost first
+    FolderTrail trail;  // their descriptors
+    auto holder = [&] { return trail.empty() ? folder : trail.innermost(); };
 
-    const auto found = item_.inventory().find(key);
-    if (found == item_.inventory().end()) throw ReviewFailure("Unreviewed entry; deletion stopped.");
-    const FileIdentity& reviewed = found->second;
-
-    const auto record = Statx::at(folder, name);
-    if (!record || !matches(FileIdentity::fromStatx(*record), reviewed))
-        throw ReviewFailure("Files changed; deletion stopped.");
-    const WalkSupport::RootMount root{rootDevice_, key.empty() ? record->mountID : rootMountID_};
-    if (key.empty()) rootMountID_ = record->mountID;
-    if (WalkSupport::isNestedMount(*record, root, key.empty())) throw ReviewFailure("Files changed; deletion stopped.");
-
-    if (reviewed.isDirectory()) {
-        UniqueFd fd(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC));
-        if (!fd) throw IdentityError::unavailable();
-        const auto opened = Statx::of(fd.get());
-        if (!opened || FileIdentity::fromStatx(*opened) != reviewed ||
-            WalkSupport::isNestedMount(*opened, root, key.empty()))
-            throw IdentityError::unavailable();
-        if (hook_) hook_(Step::folderOpened, key);
-
-        if (const auto children = item_.childrenByParent().find(key); children != item_.childrenByParent().end())
-            for (const auto& child : children->second) removeEntry(fd.get(), WalkSupport::childName(key, child), child);
-
+    // Removes a file or link, or opens a folder as the innermost level.
+    auto visit = [&](const std::string& entryName, const std::string& entryKey) {
+        if (hook_) hook_(Step::beforeEntry, entryKey);
+        checkCancellation(stop_);
         if (work_) work_->checkCancellation(stop_);
-        if (hook_) hook_(Step::beforeFolderRemoval, key);
-        const auto again = Statx::at(folder, name);
-        if (!again || !sameFolder(FileIdentity::fromStatx(*again), reviewed) ||
-            WalkSupport::isNestedMount(*again, root, key.empty()))
+
+        const auto found = item_.inventory().find(entryKey);
+        if (found == item_.inventory().end()) throw ReviewFailure("Unreviewed entry; deletion stopped.");
+        const FileIdentity& reviewed = found->second;
+
+        const int in = holder();
+        const auto record = Statx::at(in, entryName);
+        if (!record || !matches(FileIdentity::fromStatx(*record), reviewed))
+            throw ReviewFailure("Files changed; deletion stopped.");
+        if (entryKey.empty()) rootMountID_ = record->mountID;
+        const WalkSupport::RootMount root{rootDevice_, rootMountID_};
+        if (WalkSupport::isNestedMount(*record, root, entryKey.empty()))
+            throw ReviewFailure("Files changed; deletion stopped.");
+
+        if (reviewed.isDirectory()) {
+            UniqueFd fd(::openat(in, entryName.c_str(), O_RDONLY | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC));
+            if (!fd) throw IdentityError::unavailable();
+            const auto opened = Statx::of(fd.get());
+            if (!opened || FileIdentity::fromStatx(*opened) != reviewed ||
+                WalkSupport::isNestedMount(*opened, root, entryKey.empty()))
+                throw IdentityError::unavailable();
+            if (hook_) hook_(Step::folderOpened, entryKey);
+            const auto children = item_.childrenByParent().find(entryKey);
+            levels.push_back(Level{entryName, &found->first, &reviewed,
+                                   children != item_.childrenByParent().end() ? &children->second : nullptr});
+            trail.enter(std::move(fd));
+            return;
+        }
+        if (::unlinkat(in, entryName.c_str(), 0) != 0) {
+            if (errno == EPERM || errno == EACCES) permissionDenied_ = true;
+            throw ReviewFailure("File could not be deleted with the current permissions.");
+        }
+        removedAny_ = true;
+        if (work_) work_->record(true);
+    };
+
+    visit(name, key);
+    while (!levels.empty()) {
+        Level& level = levels.back();
+        if (level.children && level.next < level.children->size()) {
+            const std::string& child = (*level.children)[level.next++];
+            visit(WalkSupport::childName(*level.key, child), child);
+            continue;
+        }
+        const Level done = std::move(level);
+        levels.pop_back();
+        if (work_) work_->checkCancellation(stop_);
+        if (hook_) hook_(Step::beforeFolderRemoval, *done.key);
+        if (!trail.leave()) throw ReviewFailure("Folder changed; deletion stopped.");
+        const int in = holder();
+        const WalkSupport::RootMount root{rootDevice_, rootMountID_};
+        const auto again = Statx::at(in, done.name);
+        if (!again || !sameFolder(FileIdentity::fromStatx(*again), *done.reviewed) ||
+            WalkSupport::isNestedMount(*again, root, done.key->empty()))
             throw ReviewFailure("Folder changed; deletion stopped.");
-        if (::unlinkat(folder, name.c_str(), AT_REMOVEDIR) != 0) {
+        if (::unlinkat(in, done.name.c_str(), AT_REMOVEDIR) != 0) {
             if (errno == EPERM || errno == EACCES) permissionDenied_ = true;
             throw ReviewFailure("Folder could not be removed; it may have changed or become inaccessible.");
         }
-    } else if (::unlinkat(folder, name.c_str(), 0) != 0) {
-        if (errno == EPERM || errno == EACCES) permissionDenied_ = true;
-        throw ReviewFailure("File could not be deleted with the current permissions.");
+        removedAny_ = true;
+        if (work_) work_->record(true);
     }
-    removedAny_ = true;
-    if (work_) work_->record(true);
 }
 
 void remove(const ReviewedItem& item, const FilePolicy& policy, CleanupWork* work,

@@ -30,7 +30,9 @@ inline bool isNestedMount(const StatxRecord& record, const RootMount& root, bool
 
 inline std::string childKey(const std::string& parentKey, std::string_view name) {
     if (parentKey.empty()) return std::string(name);
-    std::string key = parentKey;
+    std::string key;
+    key.reserve(parentKey.size() + 1 + name.size());  // one copy of the parent's key, however long
+    key.append(parentKey);
     key.push_back('/');
     key.append(name);
     return key;

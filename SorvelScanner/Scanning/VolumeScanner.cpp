@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <limits.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -22,20 +21,15 @@
 #include "SorvelScanner/Policy/PathMatcher.h"
 #include "SorvelScanner/ProtectedDataAccess/ProtectedDataGate.h"
 #include "platform/CancellationError.h"
+#include "platform/FolderTrail.h"
 #include "platform/ParallelWork.h"
 
 namespace sorvel {
 
 namespace {
 
-// Directories kept open for their waiting children, per scan: half of what the process may open, leaving room
-// for everything else, and never so many that a deep, bushy tree exhausts the table.
-int64_t descriptorBudget() {
-    struct rlimit limit {};
-    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 1024;
-    const auto soft = static_cast<int64_t>(limit.rlim_cur);
-    return std::clamp<int64_t>((soft - 128) / 2, 0, 1024);
-}
+// Directories kept open for their waiting children, per scan.
+int64_t descriptorBudget() { return static_cast<int64_t>(folderDescriptorBudget()); }
 
 std::string childPath(std::string_view parentPath, std::string_view name) {
     std::string path;

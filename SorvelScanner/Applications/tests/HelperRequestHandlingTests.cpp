@@ -4,6 +4,7 @@
 #include "SorvelScanner/Applications/ProtectedUninstallHandling.h"
 #include "SorvelScanner/Applications/ProtectedUninstallWire.h"
 #include "SorvelScanner/ReviewedDeletion/ReviewPlan.h"
+#include "platform/tests/DeepChain.h"
 
 #include <sys/mount.h>
 
@@ -194,6 +195,32 @@ TEST(HelperRequestHandlingTest, RemovesAnAppOnlyWhenTheRebuiltManifestMatchesThe
                   scenario.programLeft);
         EXPECT_EQ(tree.read("outside"), "not the app's");
     }
+}
+
+// A chain of folders inside the bundle is reviewed, checked again and removed by the helper's request handling on a
+// stack far smaller than a walk that recursed per level would need.
+TEST(HelperRequestHandlingTest, RemovesAChainOfAnyDepthInsideAnApp) {
+    const Actors actors;
+    ReviewTree tree;
+    tree.folder("Home");
+    const std::string app = bundle(tree, "Applications/Tool.app", {{"CFBundleIdentifier", "com.example.tool"}});
+    tree.file("Applications/Tool.app/Contents/MacOS/Tool", "#!/bin/sh\n");
+    const std::string chain = app + "/Contents/Resources/chain";
+    const testing::DeepTreeRemoval teardown(chain);
+    std::filesystem::create_directories(chain);
+    testing::makeChain(chain, testing::chainLevels, "d", "leaf");
+    const FileURL home = tree.url("Home", true);
+    std::optional<PU::Result> result;
+    testing::onSmallStack([&] {
+        const ReviewedItem reviewed = reviewApplication(FileURL(app, true), home, actors.caller);
+        EXPECT_GT(reviewed.inventory().size(), static_cast<size_t>(testing::chainLevels) + 2);
+        result = PU::perform(PU::request(reviewed, "com.example.tool"), actors.caller, home,
+                             tree.url("Applications", true), actors.rootOwner, running({"/usr/bin/sorvel-unrelated"}));
+    });
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, Status::deleted);
+    EXPECT_EQ(result->message, "Permanently deleted.");
+    EXPECT_FALSE(tree.exists("Applications/Tool.app"));
 }
 
 TEST(HelperRequestHandlingTest, RefusesAnAppInstalledWithoutAdministratorRights) {

@@ -2,11 +2,13 @@
 #include "SorvelScanner/Junk/NodePolicyCheck.h"
 #include "SorvelScanner/Junk/WorkerPool.h"
 #include "platform/CancellationError.h"
+#include "platform/tests/DeepChain.h"
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <future>
 #include <mutex>
@@ -87,6 +89,26 @@ TEST(NodePolicyCheckTest, EveryNodeInOrderWhateverTheChunksFinishingOrder) {
         }
     }
     EXPECT_TRUE(JunkMeasuring::checkNodesInParallel(NodeStore(), policy, 0, {}, {}).empty());
+}
+
+// A chain of 30,000 folders spans many chunks, each asking whether the names above its first node are plain: on a
+// small stack every node is checked.
+TEST(NodePolicyCheckTest, AChainOfAnyDepth) {
+    const FilePolicy policy({}, {}, FileURL("/tmp/home", true));
+    NodeStore store;
+    FileIdentity folder;
+    folder.mode = S_IFDIR | 0755;
+    folder.owner = ::getuid();
+    store.addNode(invalidNodeID, "/tmp/home/Library/Caches/App", 0, 4096, FileFlags::directory, folder);
+    for (int level = 1; level <= testing::deepChainLevels; ++level)
+        store.addNode(level - 1, "d", 0, 4096, FileFlags::directory, folder);
+    store.finalize();
+    std::vector<std::optional<std::string>> texts;
+    JunkScanContext context;
+    context.activeProcessors = 1;
+    testing::onSmallStack([&] { texts = JunkMeasuring::checkNodesInParallel(store, policy, 0, {}, context); });
+    ASSERT_EQ(texts.size(), static_cast<size_t>(testing::deepChainLevels) + 1);
+    EXPECT_EQ(std::count_if(texts.begin(), texts.end(), [](const auto& text) { return text.has_value(); }), 0);
 }
 
 // Entries below plain names share one place; those below a name a rule reads are checked in full, also when their

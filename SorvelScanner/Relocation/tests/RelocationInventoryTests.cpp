@@ -1,6 +1,7 @@
 #include "SorvelScanner/Relocation/RelocationFiles.h"
 #include "SorvelScanner/Relocation/RelocationFilesProbe.h"
 #include "SorvelScanner/Policy/ReviewFailure.h"
+#include "platform/tests/DeepChain.h"
 #include "platform/tests/ScratchFolder.h"
 #include "model/FileIdentity.h"
 
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <limits>
 
 namespace sorvel {
 namespace {
@@ -237,6 +239,73 @@ TEST(RelocationInventoryTest, PathOrder) {
     // Pieces compare in their composed forms: a decomposed é (U+00E9) sorts after è (U+00E8).
     EXPECT_TRUE(RelocationFiles::pathPrecedes("\u00e8", "e\u0301"));
     EXPECT_FALSE(RelocationFiles::pathPrecedes("e\u0301", "\u00e8"));
+    // Past a long shared beginning the same rules hold, within the piece where the bytes first differ.
+    std::string deep;
+    for (int level = 0; level < 2000; ++level) deep += "d/";
+    EXPECT_TRUE(RelocationFiles::pathPrecedes(deep + "A/B", deep + "A b"));
+    EXPECT_TRUE(RelocationFiles::pathPrecedes(deep + "x", deep + "x/y"));
+    EXPECT_FALSE(RelocationFiles::pathPrecedes(deep + "x/y", deep + "x"));
+    EXPECT_FALSE(RelocationFiles::pathPrecedes(deep + "x", deep + "x"));
+    EXPECT_TRUE(RelocationFiles::pathPrecedes(deep + "\u00e8/z", deep + "e\u0301/a"));
+    // A decomposed and a composed é are one name: the next pieces decide.
+    EXPECT_TRUE(RelocationFiles::pathPrecedes(deep + "e\u0301/a", deep + "\u00e9/b"));
+    EXPECT_FALSE(RelocationFiles::pathPrecedes(deep + "\u00e9/b", deep + "e\u0301/a"));
+}
+
+// A change time in nanoseconds saturates where 64 bits end (a drive edited elsewhere can carry any time).
+TEST(RelocationInventoryTest, ChangeTimesPastWhatNanosecondsHoldSaturate) {
+    struct Row {
+        const char* name;
+        std::int64_t seconds;
+        std::uint32_t nanoseconds;
+        std::int64_t recorded;
+    };
+    constexpr std::int64_t max = std::numeric_limits<std::int64_t>::max();
+    constexpr std::int64_t min = std::numeric_limits<std::int64_t>::min();
+    const Row rows[] = {
+        {"2026", 1'797'000'000, 5, 1'797'000'000'000'000'005},
+        {"the last second that fits", 9'223'372'035, 999'999'999, 9'223'372'035'999'999'999},
+        {"its nanoseconds past the end", 9'223'372'036, 854'775'808, max},
+        {"2446", 15'000'000'000, 0, max},
+        {"the latest time there is", max, 999'999'999, max},
+        {"before 1970", -1, 500'000'000, -500'000'000},
+        {"long before 1678", -10'000'000'000, 0, min},
+        {"the earliest time there is", min, 0, min},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        StatxRecord status;
+        status.mode = S_IFREG | 0644;
+        status.changed = {row.seconds, row.nanoseconds};
+        EXPECT_EQ(RelocationFiles::entryOf(status).statusChanged, row.recorded);
+    }
+}
+
+// A chain of 30,000 folders is measured on a small stack with far fewer descriptors allowed than it has levels, and
+// ordered for the engine's steps in one scan of each path's bytes.
+TEST(RelocationInventoryTest, AChainOfAnyDepth) {
+    ScratchFolder t;
+    const testing::ChainVolume volume(t / "vol");
+    const testing::DeepTreeRemoval teardown(t / "vol/Item");
+    t.folder("vol/Item");
+    testing::makeChain(t / "vol/Item", testing::deepChainLevels, "d", "leaf");
+    const testing::DescriptorLimit limit(256);
+
+    RelocationInventory inventory;
+    std::vector<std::string> ordered;
+    testing::onSmallStack([&] {
+        inventory = RelocationFilesProbe::inventory(FileURL(t / "vol/Item", true));
+        ordered = RelocationFiles::orderedPaths(inventory);
+    });
+    ASSERT_EQ(inventory.size(), static_cast<size_t>(testing::deepChainLevels) + 2);
+    std::string deepest;
+    for (int level = 0; level < testing::deepChainLevels; ++level) deepest += level == 0 ? "d" : "/d";
+    EXPECT_EQ(inventory.at(deepest).kind, Kind::directory);
+    EXPECT_EQ(inventory.at(deepest + "/leaf").kind, Kind::file);
+    EXPECT_EQ(inventory.at(deepest + "/leaf").size, 4);
+    ASSERT_EQ(ordered.size(), inventory.size() - 1);
+    EXPECT_EQ(ordered.front(), "d");
+    EXPECT_EQ(ordered.back(), deepest + "/leaf");
 }
 
 }  // namespace

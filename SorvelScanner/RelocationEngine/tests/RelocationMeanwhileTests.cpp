@@ -10,6 +10,7 @@
 #include "SorvelScanner/RelocationEngine/RelocationCopy.h"
 #include "SorvelScanner/RelocationEngine/RelocationEngine.h"
 #include "SorvelScanner/ReviewedDeletion/ReviewedDeletion.h"
+#include "platform/tests/DeepChain.h"
 
 #include <gtest/gtest.h>
 
@@ -506,6 +507,51 @@ INSTANTIATE_TEST_SUITE_P(Rows, RelocationMeanwhileTest,
                              return std::string(std::get<0>(info.param)->name) +
                                     (std::get<1>(info.param) == LoopDrive::Format::ext4 ? "OnExt4" : "OnExfat");
                          });
+
+// A chain of folders deeper than a walk that recursed per level could take on this stack, and than the descriptors
+// allowed, is measured, moved to a drive, its original freed by the cleanup engine, brought back, and the copy left
+// on the drive removed.
+TEST(RelocationMeanwhileTest, AChainOfAnyDepthMovesComesBackAndIsRemoved) {
+    LoopDrive drive(LoopDrive::Format::ext4, "Stick");
+    if (drive.empty()) GTEST_SKIP() << "needs root, loop devices and the drive's tools to mount a test drive";
+    testing::EngineHarness h;
+    const std::string source = h.tree / "home/Work";
+    const testing::DeepTreeRemoval teardown(source);
+    std::filesystem::create_directories(source);
+    // Fewer levels than elsewhere, still past the stack and the descriptors: the move's records hold every path.
+    constexpr int levels = 600;
+    testing::makeChain(source, levels, "d", "leaf");
+    const FileURL journals = h.tree.url("journals", true);
+    const testing::DescriptorLimit limit(256, true);
+    auto clean = [&](const FileURL& url, const std::string& reason) {
+        CleanupRequest request{FileURL(url.path, true), FileIdentity::read(url), reason};
+        request.retirement = Relocation::load(journals).front();
+        request.bytes = request.retirement->bytes;
+        return h.clean({request}).entries.at(0).status;
+    };
+    testing::onSmallStack([&] {
+        RelocationJournal journal = Relocation::plan(FileURL(source, true), drive.folder(), h.engine().currentPolicy());
+        EXPECT_EQ(journal.sourceInventory.size(), static_cast<size_t>(levels) + 2);
+        journal = Relocation::activate(Relocation::copy(journal, journals), journals, {});
+        EXPECT_EQ(testing::chainDepth(journal.destination.path), levels);
+
+        journal.userTested = true;
+        Relocation::save(journal, journals);
+        EXPECT_EQ(clean(journal.backup, "Original of \u201CWork\u201D, kept on this Mac."), CleanupStatus::deleted);
+        EXPECT_FALSE(std::filesystem::exists(journal.backup.path));
+
+        journal = Relocation::moveBack(Relocation::load(journals).front(), journals);
+        EXPECT_EQ(journal.phase, RelocationPhase::returned);
+        ASSERT_TRUE(testing::isFolder(source));
+        EXPECT_EQ(testing::chainDepth(source), levels);
+        const UniqueFd bottom = testing::chainBottom(source);
+        EXPECT_TRUE(Statx::at(bottom.get(), "leaf"));
+
+        EXPECT_EQ(clean(journal.destination, "Copy of \u201CWork\u201D left on \u201CStick\u201D."),
+                  CleanupStatus::deleted);
+        EXPECT_FALSE(std::filesystem::exists(journal.destination.path));
+    });
+}
 
 }  // namespace
 }  // namespace sorvel

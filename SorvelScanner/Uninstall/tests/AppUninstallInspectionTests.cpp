@@ -2,6 +2,7 @@
 
 #include "SorvelScanner/Uninstall/AppUninstallInspection.h"
 #include "platform/CancellationError.h"
+#include "platform/tests/DeepChain.h"
 
 #include <gtest/gtest.h>
 
@@ -52,6 +53,32 @@ TEST(AppUninstallInspectionTest, TheBundleFirstThenTheAppsOwnLibraryPlacesMeasur
     EXPECT_EQ(inspection.bundleComponent()->url.path, h.tree / "Applications/Tool.app");
     EXPECT_FALSE(inspection.handoff);
     EXPECT_EQ(inspection.removablePaths().size(), 6u);
+}
+
+// A chain of folders inside the bundle and another in its cache are inspected on a stack far smaller than a walk that
+// recursed per level would need: both are reviewed whole.
+TEST(AppUninstallInspectionTest, ChainsOfAnyDepthInsideAndBesideTheApp) {
+    UninstallHarness h;
+    const std::string bundle = h.install("Tool.app", "com.example.tool");
+    h.library("Caches/com.example.tool/blob", "1234567890");
+    const std::string inside = bundle + "/Contents/Resources/chain";
+    const std::string beside = h.tree / "home/Library/Caches/com.example.tool/chain";
+    const testing::DeepTreeRemoval insideRemoval(inside), besideRemoval(beside);
+    for (const std::string& top : {inside, beside}) {
+        std::filesystem::create_directories(top);
+        testing::makeChain(top, testing::chainLevels, "d", "leaf");
+    }
+    std::optional<AppUninstallInspection> inspection;
+    testing::onSmallStack([&] { inspection = h.inspect(h.app("Tool")); });
+    EXPECT_EQ(relativePaths(inspection->components, h.tree.path()),
+              (Paths{"Applications/Tool.app", "home/Library/Caches/com.example.tool"}));
+    for (const auto& component : inspection->components) {
+        EXPECT_FALSE(component.blockReason) << component.title << ": " << component.blockReason.value_or("");
+        ASSERT_TRUE(component.reviewedItem) << component.title;
+        // The chain's folders and the file at its bottom, with the rest of the item.
+        EXPECT_GT(component.reviewedItem->inventory().size(), static_cast<size_t>(testing::chainLevels) + 2);
+    }
+    EXPECT_EQ(inspection->components.back().bytes, 14);  // the blob and the chain's bottom file
 }
 
 TEST(AppUninstallInspectionTest, OnlyTheBundleUnlessOneAppOwnsAUsableIdentifier) {
