@@ -86,6 +86,9 @@ public:
         std::function<std::vector<RunningApplication>()> runningApplications;
         std::function<RunningProcessSnapshot()> runningProcesses;
         std::function<DeveloperProcessSnapshot()> developerProcesses;
+        // Makes the three above read the processes afresh next time, where they keep a listing: the system's own
+        // serve one listing on while it holds (ProcessObservation).
+        std::function<void()> forgetProcesses;
         // The user's excluded paths, read at the start of each run; none when empty. The application hands in its
         // setting: the library reads no user defaults of its own.
         std::function<std::vector<std::string>()> exclusions;

@@ -76,6 +76,8 @@ void CleanupRunSteps::afterValidation(std::shared_ptr<CleanupRun> run, std::opti
     }
     run->applicationBundleID = std::move(bundleID);
     run->outcomes.clear();
+    // Apps and tools may have started since the review: the run begins with a fresh listing.
+    engine_.providers().forgetProcesses();
     try {
         run->ownerApps = CleanupChecks::observedOwners(engine_.providers().runningApplications(), run->identifiers);
     } catch (const RunningApplicationsUnreadable& error) {
@@ -341,14 +343,15 @@ void CleanupRunSteps::removeItem(std::shared_ptr<CleanupRun> run, std::size_t in
 }
 
 void CleanupRunSteps::preflightItem(std::shared_ptr<CleanupRun> run, std::size_t index) {
-    // Running owners and tools, observed again right before this item. Listing them reads every process of the user,
-    // which waits while a busy one holds its memory map, and it comes once per item: off the main thread. The run
-    // waits for it, so its slots and identifier cache have one user at a time.
+    // Running owners and tools, observed again right before this item: off the main thread, as listing them may wait
+    // on busy processes. The listing may be one that served the items before (ProcessObservation); a refusal is given
+    // on a fresh one, which then serves the items after (refusals in a row, by one running app, need no more). The run waits for the check, so its slots and
+    // identifier cache have one user at a time.
     auto error = std::make_shared<std::exception_ptr>();
     engine_.background(
         [this, run, index, error] {
-            try {
-                const CleanupRequest& request = run->requests[index];
+            const CleanupRequest& request = run->requests[index];
+            auto check = [&] {
                 const auto owners =
                     CleanupChecks::observedOwners(engine_.providers().runningApplications(), run->identifiers);
                 run->slots = {};
@@ -357,6 +360,19 @@ void CleanupRunSteps::preflightItem(std::shared_ptr<CleanupRun> run, std::size_t
                 if (nested != run->nestedProjects.end())
                     for (const auto& [url, project] : nested->second)
                         CleanupChecks::preflight(checkSources(), url, owners, run->slots, project);
+            };
+            try {
+                try {
+                    check();
+                    run->refusedAfresh = false;
+                } catch (const ReviewFailure&) {
+                    // Right after a refusal the listing is the fresh one it was confirmed on, brought up to date.
+                    if (run->refusedAfresh) throw;
+                    engine_.providers().forgetProcesses();
+                    run->refusedAfresh = true;
+                    check();
+                    run->refusedAfresh = false;
+                }
             } catch (...) {
                 *error = std::current_exception();
             }
