@@ -78,13 +78,14 @@ CleanupCoordinator::~CleanupCoordinator() {
 
 CleanupCoordinator::Clock::time_point CleanupCoordinator::now() const { return providers_.now(); }
 
-void CleanupCoordinator::background(std::function<void()> work, std::function<void()> done) {
+void CleanupCoordinator::background(std::function<void()> work, std::function<void()> done, bool stepBack) {
     // A step runs to its end: the coordinator cancels its work, not its threads.
     workers_->start(
         [post = lifetime_.poster(executor_), work = std::move(work), done = std::move(done)](std::stop_token) mutable {
             work();
             post(std::move(done));
-        });
+        },
+        stepBack);
 }
 
 // The one-operation lock

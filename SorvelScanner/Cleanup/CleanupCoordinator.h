@@ -176,8 +176,9 @@ public:
     void recordToolCleanup(std::int64_t bytes);
 
     // Runs `work` on a thread of its own, then `done` on the main thread unless the coordinator is gone; the
-    // coordinator joins the thread when it goes.
-    void background(std::function<void()> work, std::function<void()> done);
+    // coordinator joins the thread when it goes. The thread steps back for the interface unless `stepBack` is false
+    // (the removals, which a person waits on and which mostly wait on the disk).
+    void background(std::function<void()> work, std::function<void()> done, bool stepBack = true);
     // Where the engine looks at the world, as handed in.
     const Providers& providers() const { return providers_; }
 

@@ -10,7 +10,9 @@
 #include "platform/MainThreadExecutor.h"
 
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -93,6 +95,13 @@ int clean(const std::string& home) {
     sorvel::OperationLock lock([](std::string_view) {});
     sorvel::CleanupCoordinator::Providers providers;
     providers.watchInterval = std::chrono::milliseconds(0);
+    // For a profile: the engine without reading any process.
+    if (std::getenv("CLEANUP_BENCH_NO_PROCESSES")) {
+        providers.runningApplications = [] { return std::vector<sorvel::RunningApplication>{}; };
+        providers.runningProcesses = [] { return sorvel::RunningProcessSnapshot{{"none"}, true}; };
+        providers.developerProcesses = [] { return sorvel::DeveloperProcessSnapshot::testing({}, true); };
+        providers.forgetProcesses = [] {};
+    }
     const std::string scratch = home + "/../cleanup-bench-state";
     std::filesystem::create_directories(scratch + "/journals");
     sorvel::CleanupCoordinator engine(sorvel::FileURL(home, true), sorvel::FileURL(scratch + "/journals", true),
@@ -101,8 +110,18 @@ int clean(const std::string& home) {
     std::optional<sorvel::CleanupOutcome> outcome;
     const auto started = Clock::now();
     engine.cleanJunk(std::move(candidates), true, {}, [&](const sorvel::CleanupOutcome& done) { outcome = done; });
-    while (!outcome) executor.runNext();
+    std::optional<Clock::time_point> deleting;
+    while (!outcome) {
+        executor.runNext();
+        if (!deleting && engine.progress.get() &&
+            engine.progress.get()->phase == sorvel::CleanupProgress::Phase::deleting)
+            deleting = Clock::now();
+    }
     const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    if (deleting)
+        std::printf("checked in %.3f s, deleted in %.3f s\n",
+                    std::chrono::duration<double>(*deleting - started).count(),
+                    std::chrono::duration<double>(Clock::now() - *deleting).count());
     std::printf("cleaned %lld of %zu locations in %.3f s; resident %.0f MB before, %.0f MB after\n",
                 static_cast<long long>(outcome->deletedCount()), outcome->entries.size(), seconds, before,
                 residentMegabytes());
@@ -116,6 +135,10 @@ int clean(const std::string& home) {
 
 // What a compiler does to its memory map: maps, writes and unmaps, taking its map's lock for writing each time.
 int busy(double seconds) {
+    // Ends with whoever started it, however that one ends.
+    const pid_t parent = ::getppid();
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) return 1;
     const auto until = Clock::now() + std::chrono::duration<double>(seconds);
     std::size_t size = 1u << 20;
     while (Clock::now() < until) {
