@@ -48,11 +48,12 @@ public:
         }
         posted_.notify_one();
     }
-    void runNext() {
+    // Runs the next step posted, waiting for one at most until `until`.
+    void runNext(Clock::time_point until = Clock::time_point::max()) {
         Work work;
         {
             std::unique_lock lock(mutex_);
-            posted_.wait(lock, [this] { return !queue_.empty(); });
+            if (!posted_.wait_until(lock, until, [this] { return !queue_.empty(); })) return;
             work = std::move(queue_.front());
             queue_.pop_front();
         }
@@ -122,7 +123,10 @@ int clean(const std::string& home) {
         std::printf("checked in %.3f s, deleted in %.3f s\n",
                     std::chrono::duration<double>(*deleting - started).count(),
                     std::chrono::duration<double>(Clock::now() - *deleting).count());
-    std::printf("cleaned %lld of %zu locations in %.3f s; resident %.0f MB before, %.0f MB after\n",
+    // The run frees its records on a worker after its outcome, then gives the heaps' free pages back.
+    const auto settled = Clock::now() + std::chrono::seconds(3);
+    while (Clock::now() < settled) executor.runNext(settled);
+    std::printf("cleaned %lld of %zu locations in %.3f s; resident %.0f MB before, %.0f MB 3 s after\n",
                 static_cast<long long>(outcome->deletedCount()), outcome->entries.size(), seconds, before,
                 residentMegabytes());
     for (const auto& entry : outcome->entries)
