@@ -17,12 +17,12 @@ WorkerThreads::~WorkerThreads() {
     workers.clear();  // joins
 }
 
-std::stop_source WorkerThreads::start(std::function<void(std::stop_token)> work) {
+std::stop_source WorkerThreads::start(std::function<void(std::stop_token)> work, bool stepBack) {
     std::lock_guard lock(mutex_);
     workers_.remove_if([](const Worker& worker) { return worker.finished->load(); });
     Worker& worker = workers_.emplace_back();
-    worker.thread = std::jthread([finished = worker.finished, work = std::move(work)](std::stop_token stop) {
-        BackgroundPriority::lowerCallingThread();
+    worker.thread = std::jthread([finished = worker.finished, work = std::move(work), stepBack](std::stop_token stop) {
+        if (stepBack) BackgroundPriority::lowerCallingThread();
         HeapGrowth::waitWhileGivingBack();
         work(stop);
         finished->store(true);

@@ -24,8 +24,10 @@ public:
     // Requests every stop and waits for every job.
     ~WorkerThreads();
 
-    // Runs `work` on a new thread; the answer stops it. Any thread.
-    std::stop_source start(std::function<void(std::stop_token)> work);
+    // Runs `work` on a new thread; the answer stops it. Any thread. The thread steps back (BackgroundPriority) unless
+    // `stepBack` is false: then it keeps the starting thread's priority, for work a person waits on that mostly waits
+    // on the disk, which a busy machine would otherwise starve.
+    std::stop_source start(std::function<void(std::stop_token)> work, bool stepBack = true);
 
 private:
     struct Worker {

@@ -3,6 +3,7 @@
 #include "CleanupRun.h"
 #include "DeveloperCleanupRequests.h"
 #include "JunkCleanupPlan.h"
+#include "ProcessObservation.h"
 #include "SorvelScanner/DeveloperCatalog/DeveloperCatalog.h"
 #include "SorvelScanner/Developer/DeveloperGuards.h"
 #include "SorvelScanner/Applications/ApplicationInventory.h"
@@ -43,10 +44,14 @@ CleanupCoordinator::CleanupCoordinator(FileURL home, FileURL journalsDirectory, 
       executor_(executor),
       post_(std::move(post)),
       workers_(std::in_place) {
-    if (!providers_.runningApplications) providers_.runningApplications = RunningApplications::listWhole;
-    if (!providers_.runningProcesses) providers_.runningProcesses = [] { return RunningProcesses::snapshot(); };
+    // The checks before each item read the processes through one observation that serves while it holds.
+    auto observation = std::make_shared<ProcessObservation>();
+    if (!providers_.runningApplications)
+        providers_.runningApplications = [observation] { return observation->applications(); };
+    if (!providers_.runningProcesses) providers_.runningProcesses = [observation] { return observation->processes(); };
     if (!providers_.developerProcesses)
-        providers_.developerProcesses = [] { return DeveloperGuards::processSnapshot(); };
+        providers_.developerProcesses = [observation] { return observation->developer(); };
+    if (!providers_.forgetProcesses) providers_.forgetProcesses = [observation] { observation->forget(); };
     if (!providers_.exclusions) providers_.exclusions = [] { return std::vector<std::string>{}; };
     if (!providers_.installedApplications)
         providers_.installedApplications = [](const FileURL& root) {
@@ -73,13 +78,14 @@ CleanupCoordinator::~CleanupCoordinator() {
 
 CleanupCoordinator::Clock::time_point CleanupCoordinator::now() const { return providers_.now(); }
 
-void CleanupCoordinator::background(std::function<void()> work, std::function<void()> done) {
+void CleanupCoordinator::background(std::function<void()> work, std::function<void()> done, bool stepBack) {
     // A step runs to its end: the coordinator cancels its work, not its threads.
     workers_->start(
         [post = lifetime_.poster(executor_), work = std::move(work), done = std::move(done)](std::stop_token) mutable {
             work();
             post(std::move(done));
-        });
+        },
+        stepBack);
 }
 
 // The one-operation lock

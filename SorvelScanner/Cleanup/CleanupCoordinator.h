@@ -86,6 +86,9 @@ public:
         std::function<std::vector<RunningApplication>()> runningApplications;
         std::function<RunningProcessSnapshot()> runningProcesses;
         std::function<DeveloperProcessSnapshot()> developerProcesses;
+        // Makes the three above read the processes afresh next time, where they keep a listing: the system's own
+        // serve one listing on while it holds (ProcessObservation).
+        std::function<void()> forgetProcesses;
         // The user's excluded paths, read at the start of each run; none when empty. The application hands in its
         // setting: the library reads no user defaults of its own.
         std::function<std::vector<std::string>()> exclusions;
@@ -173,8 +176,9 @@ public:
     void recordToolCleanup(std::int64_t bytes);
 
     // Runs `work` on a thread of its own, then `done` on the main thread unless the coordinator is gone; the
-    // coordinator joins the thread when it goes.
-    void background(std::function<void()> work, std::function<void()> done);
+    // coordinator joins the thread when it goes. The thread steps back for the interface unless `stepBack` is false
+    // (the removals, which a person waits on and which mostly wait on the disk).
+    void background(std::function<void()> work, std::function<void()> done, bool stepBack = true);
     // Where the engine looks at the world, as handed in.
     const Providers& providers() const { return providers_; }
 

@@ -60,6 +60,8 @@ struct CleanupRun {
     std::optional<std::size_t> proved;
     // The request whose running owners and tools were just observed again and let it go on.
     std::optional<std::size_t> preflighted;
+    // The last item's check refused on a listing taken afresh for it.
+    bool refusedAfresh = false;
     // Held from that proof until the removal is recorded: no other Sorvel changes the move meanwhile.
     std::optional<RelocationItemLock> itemLock;
 

@@ -22,6 +22,9 @@ namespace {
 
 constexpr std::size_t yieldEvery = 32;
 constexpr auto turnBudget = std::chrono::milliseconds(8);
+// Ordinary items removed on one worker before the main thread records them and shows the progress.
+constexpr std::size_t batchItems = 512;
+constexpr auto batchBudget = std::chrono::milliseconds(100);
 
 // The administrator helper's removals, as handed to the engine.
 const std::optional<CleanupCoordinator::PrivilegedRemoval>& helperRemoval(const CleanupCoordinator& engine) {
@@ -76,6 +79,8 @@ void CleanupRunSteps::afterValidation(std::shared_ptr<CleanupRun> run, std::opti
     }
     run->applicationBundleID = std::move(bundleID);
     run->outcomes.clear();
+    // Apps and tools may have started since the review: the run begins with a fresh listing.
+    engine_.providers().forgetProcesses();
     try {
         run->ownerApps = CleanupChecks::observedOwners(engine_.providers().runningApplications(), run->identifiers);
     } catch (const RunningApplicationsUnreadable& error) {
@@ -180,7 +185,7 @@ void CleanupRunSteps::startChild(std::shared_ptr<CleanupRun> run) {
                 *failure = failureText(std::current_exception());
             }
         },
-        [this, run, index = index, item, failure] { childFinished(run, index, std::move(*item), *failure); });
+        [this, run, index = index, item, failure] { childFinished(run, index, std::move(*item), *failure); }, false);
 }
 
 void CleanupRunSteps::childFinished(std::shared_ptr<CleanupRun> run, std::size_t index,
@@ -251,9 +256,84 @@ void CleanupRunSteps::deleteNext(std::shared_ptr<CleanupRun> run, std::size_t in
             continue;
         }
         // The removal step continues the loop when it is done.
+        if (ordinary(*run, index)) return removeOrdinary(run, index);
         return removeItem(run, index);
     }
     ending_.finish(run);
+}
+
+bool CleanupRunSteps::ordinary(const CleanupRun& run, std::size_t index) {
+    const CleanupRequest& request = run.requests[index];
+    const FilePolicy* policy = run.itemPolicy(index);
+    return !run.application && !request.retirement && !request.systemJunk && policy && !policy->protectedBundleAccess &&
+           run.reviewedItems.count(request.url.path) != 0;
+}
+
+void CleanupRunSteps::removeOrdinary(std::shared_ptr<CleanupRun> run, std::size_t first) {
+    // Ordinary items, one after another on one worker, each checked right before its removal: a trip through the
+    // main thread and a thread of its own for each item cost more than its removal on a busy machine, and a thread
+    // that steps back for the interface gets a tenth of a core beside busy processes, which rm -rf would not. The
+    // batch ends after a while, so the progress moves and the records are kept in the main thread's turns.
+    std::vector<std::size_t> batch;
+    for (std::size_t index = first; index < run->requests.size() && batch.size() < batchItems; ++index) {
+        if (!run->reviewedItems.count(run->requests[index].url.path) || !run->itemPolicy(index)) continue;
+        if (!ordinary(*run, index)) break;
+        batch.push_back(index);
+    }
+    struct Removed {
+        std::size_t index;
+        std::exception_ptr error;
+        bool duringCheck;
+    };
+    auto removed = std::make_shared<std::vector<Removed>>();
+    engine_.background(
+        [this, run, batch, removed, remove = engine_.providers().remove] {
+            const auto started = std::chrono::steady_clock::now();
+            auto stopped = [&run] {
+                try {
+                    run->work->checkCancellation();
+                    return false;
+                } catch (...) {
+                    return true;
+                }
+            };
+            for (const std::size_t index : batch) {
+                if (!removed->empty() && std::chrono::steady_clock::now() - started > batchBudget) return;
+                // A stop before the item, or while its check ran, leaves it as it is.
+                if (stopped()) return;
+                if (auto refusal = checkBeforeRemoval(*run, index)) {
+                    removed->push_back({index, refusal, true});
+                    continue;
+                }
+                if (stopped()) return;
+                const ReviewedItem& item = run->reviewedItems.at(run->requests[index].url.path);
+                std::exception_ptr error;
+                try {
+                    if (remove)
+                        remove(item, *run->itemPolicy(index));
+                    else
+                        ReviewedDeletion::remove(item, *run->itemPolicy(index), run->work.get());
+                } catch (...) {
+                    error = std::current_exception();
+                }
+                removed->push_back({index, error, false});
+            }
+        },
+        [this, run, first, batch, removed] {
+            run->journal.reset();
+            run->retiringWritten = false;
+            for (const Removed& item : *removed) {
+                if (item.duringCheck)
+                    recordItemFailure(*run, item.index, item.error, true);
+                else
+                    removalFinished(run, item.index, item.error, std::nullopt);
+            }
+            // The first item not taken up, or the one after the last taken.
+            std::size_t next = first;
+            if (!removed->empty()) next = removed->back().index + 1;
+            deleteNext(run, next);
+        },
+        false);
 }
 
 void CleanupRunSteps::removeItem(std::shared_ptr<CleanupRun> run, std::size_t index) {
@@ -345,41 +425,57 @@ void CleanupRunSteps::removeItem(std::shared_ptr<CleanupRun> run, std::size_t in
         });
 }
 
+std::exception_ptr CleanupRunSteps::checkBeforeRemoval(CleanupRun& run, std::size_t index) {
+    // The listing may be one that served the items before (ProcessObservation); a refusal is given on a fresh one,
+    // which then serves the items after (refusals in a row, by one running app, need no more). The run waits for the
+    // check, so its slots and identifier cache have one user at a time.
+    const CleanupRequest& request = run.requests[index];
+    auto check = [&] {
+        const auto owners = CleanupChecks::observedOwners(engine_.providers().runningApplications(), run.identifiers);
+        run.slots = {};
+        CleanupChecks::preflight(checkSources(), request.url, owners, run.slots, request.projectRoot);
+        auto nested = run.nestedProjects.find(request.url.path);
+        if (nested != run.nestedProjects.end())
+            for (const auto& [url, project] : nested->second)
+                CleanupChecks::preflight(checkSources(), url, owners, run.slots, project);
+    };
+    try {
+        try {
+            check();
+            run.refusedAfresh = false;
+        } catch (const ReviewFailure&) {
+            // Right after a refusal the listing is the fresh one it was confirmed on, brought up to date.
+            if (run.refusedAfresh) throw;
+            engine_.providers().forgetProcesses();
+            run.refusedAfresh = true;
+            check();
+            run.refusedAfresh = false;
+        }
+    } catch (...) {
+        return std::current_exception();
+    }
+    return nullptr;
+}
+
 void CleanupRunSteps::preflightItem(std::shared_ptr<CleanupRun> run, std::size_t index) {
-    // Running owners and tools, observed again right before this item. Listing them reads every process of the user,
-    // which waits while a busy one holds its memory map, and it comes once per item: off the main thread. The run
-    // waits for it, so its slots and identifier cache have one user at a time.
+    // Running owners and tools, observed again right before this item: off the main thread, as listing them may wait
+    // on busy processes.
     auto error = std::make_shared<std::exception_ptr>();
-    engine_.background(
-        [this, run, index, error] {
-            try {
-                const CleanupRequest& request = run->requests[index];
-                const auto owners =
-                    CleanupChecks::observedOwners(engine_.providers().runningApplications(), run->identifiers);
-                run->slots = {};
-                CleanupChecks::preflight(checkSources(), request.url, owners, run->slots, request.projectRoot);
-                auto nested = run->nestedProjects.find(request.url.path);
-                if (nested != run->nestedProjects.end())
-                    for (const auto& [url, project] : nested->second)
-                        CleanupChecks::preflight(checkSources(), url, owners, run->slots, project);
-            } catch (...) {
-                *error = std::current_exception();
-            }
-        },
-        [this, run, index, error] {
-            if (*error) {
-                recordItemFailure(*run, index, *error, true);
-                run->itemLock.reset();
-                return deleteNext(run, index + 1);
-            }
-            // A stop while the check ran leaves the item as it is.
-            if (engine_.cancellationRequested.get()) {
-                run->itemLock.reset();
-                return ending_.finish(run);
-            }
-            run->preflighted = index;
-            removeItem(run, index);
-        });
+    engine_.background([this, run, index, error] { *error = checkBeforeRemoval(*run, index); },
+                       [this, run, index, error] {
+                           if (*error) {
+                               recordItemFailure(*run, index, *error, true);
+                               run->itemLock.reset();
+                               return deleteNext(run, index + 1);
+                           }
+                           // A stop while the check ran leaves the item as it is.
+                           if (engine_.cancellationRequested.get()) {
+                               run->itemLock.reset();
+                               return ending_.finish(run);
+                           }
+                           run->preflighted = index;
+                           removeItem(run, index);
+                       });
 }
 
 void CleanupRunSteps::proveRetirement(std::shared_ptr<CleanupRun> run, std::size_t index) {

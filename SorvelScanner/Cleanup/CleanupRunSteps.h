@@ -57,6 +57,13 @@ private:
     void removeItem(std::shared_ptr<CleanupRun> run, std::size_t index);
     // The item's running owners and tools observed again, in the background; its removal goes on when they let it.
     void preflightItem(std::shared_ptr<CleanupRun> run, std::size_t index);
+    // Off the main thread: the refusal of that check, or nothing.
+    std::exception_ptr checkBeforeRemoval(CleanupRun& run, std::size_t index);
+    // An item the reviewed deletion removes with no move record, administrator helper or uninstall around it.
+    static bool ordinary(const CleanupRun& run, std::size_t index);
+    // Checks and removes ordinary items from `first` on, one after another in the background, then records them
+    // and goes on with the loop.
+    void removeOrdinary(std::shared_ptr<CleanupRun> run, std::size_t first);
     // The relocation engine's guard of a move's kept original or drive copy, run in the background under the move's
     // item lock, which the run then holds until the removal is recorded; the item's removal goes on when it passes.
     void proveRetirement(std::shared_ptr<CleanupRun> run, std::size_t index);

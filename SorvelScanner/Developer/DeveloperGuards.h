@@ -7,6 +7,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -38,6 +39,9 @@ inline constexpr std::string_view claudeLauncherPath = ".local/bin/claude";
 DeveloperProcessSnapshot processSnapshot();
 // The same from a /proc-shaped folder, keeping the processes whose effective user is `user`.
 DeveloperProcessSnapshot processSnapshot(const std::string& procRoot, uid_t user);
+// The current user's processes among `processIDs` (processes started since a snapshot); `complete` as for a whole
+// snapshot, also when none of them is the user's.
+DeveloperProcessSnapshot processSnapshotOf(const std::vector<std::int32_t>& processIDs);
 
 // The real path of `url` (every link resolved), or its path unchanged when that fails.
 std::string canonical(const FileURL& url);

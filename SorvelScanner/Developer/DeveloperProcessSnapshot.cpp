@@ -143,6 +143,53 @@ std::string lastComponent(const std::string& path) {
 
 DeveloperProcessSnapshot processSnapshot() { return processSnapshot("/proc", ::getuid()); }
 
+namespace {
+
+// Adds the process named `identifier` under the open /proc folder `root` to `snapshot`; false when that leaves the
+// view incomplete.
+bool observeProcess(int root, const std::string& identifier, uid_t user, DeveloperProcessSnapshot& snapshot) {
+    // Before the process's user is known, a refusal is judged by the owner of its folder (root for a
+    // non-dumpable process): only the user's own processes are in scope. Once it is known to be the user's,
+    // anything but its end leaves the view incomplete.
+    auto unknownOwnerFailed = [&](ReadResult result) {
+        if (result == ReadResult::gone) return true;
+        if (result == ReadResult::denied) {
+            struct stat folder {};
+            if (::fstatat(root, identifier.c_str(), &folder, AT_SYMLINK_NOFOLLOW) != 0)
+                return classify(errno) == ReadResult::gone;
+            if (folder.st_uid != user) return true;
+        }
+        return false;
+    };
+    UniqueFd process(::openat(root, identifier.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!process) return unknownOwnerFailed(classify(errno));
+    ProcessIdentity first;
+    if (auto result = readIdentity(process.get(), first); result != ReadResult::ok) return unknownOwnerFailed(result);
+    if (first.user != user) return true;
+
+    ObservedProcess observed;
+    if (auto result = readLink(process.get(), "exe", observed.executable); result != ReadResult::ok) {
+        if (result != ReadResult::denied) return result == ReadResult::gone;
+        // A process that made itself non-dumpable closes its paths even to its own user: it is known by
+        // its command line instead, and where it works stays unknown.
+        if (auto command = readCommand(process.get(), observed.executable); command != ReadResult::ok)
+            return command == ReadResult::gone;
+    } else if (auto result = readLink(process.get(), "cwd", observed.workingDirectory); result != ReadResult::ok) {
+        return result == ReadResult::gone;
+    }
+    // The pinned folder cannot show another process, but the identity must still read the same.
+    ProcessIdentity second;
+    if (auto result = readIdentity(process.get(), second); result != ReadResult::ok || second != first)
+        return result == ReadResult::gone;
+    // A program replaced on disk since it started still runs from its place.
+    if (observed.executable.ends_with(" (deleted)")) observed.executable.resize(observed.executable.size() - 10);
+    observed.name = lastComponent(observed.executable);
+    snapshot.processes.push_back(std::move(observed));
+    return true;
+}
+
+}  // namespace
+
 DeveloperProcessSnapshot processSnapshot(const std::string& procRoot, uid_t user) {
     DeveloperProcessSnapshot snapshot;
     UniqueFd root(::open(procRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -154,65 +201,20 @@ DeveloperProcessSnapshot processSnapshot(const std::string& procRoot, uid_t user
     std::erase_if(identifiers, [](const std::string& name) { return !isProcessIdentifier(name.c_str()); });
 
     bool complete = true;
-    // Before the process's user is known, a refusal is judged by the owner of its folder (root for a
-    // non-dumpable process): only the user's own processes are in scope. Once it is known to be the user's,
-    // anything but its end leaves the view incomplete.
-    auto unknownOwnerFailed = [&](ReadResult result, const std::string& identifier) {
-        if (result == ReadResult::gone) return;
-        if (result == ReadResult::denied) {
-            struct stat folder {};
-            if (::fstatat(root.get(), identifier.c_str(), &folder, AT_SYMLINK_NOFOLLOW) != 0) {
-                if (classify(errno) != ReadResult::gone) complete = false;
-                return;
-            }
-            if (folder.st_uid != user) return;
-        }
-        complete = false;
-    };
-    auto spoils = [&complete](ReadResult result) {
-        if (result != ReadResult::gone) complete = false;
-    };
-    for (const std::string& identifier : identifiers) {
-        UniqueFd process(::openat(root.get(), identifier.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (!process) {
-            unknownOwnerFailed(classify(errno), identifier);
-            continue;
-        }
-        ProcessIdentity first;
-        if (auto result = readIdentity(process.get(), first); result != ReadResult::ok) {
-            unknownOwnerFailed(result, identifier);
-            continue;
-        }
-        if (first.user != user) continue;
-
-        ObservedProcess observed;
-        if (auto result = readLink(process.get(), "exe", observed.executable); result != ReadResult::ok) {
-            if (result != ReadResult::denied) {
-                spoils(result);
-                continue;
-            }
-            // A process that made itself non-dumpable closes its paths even to its own user: it is known by
-            // its command line instead, and where it works stays unknown.
-            if (auto command = readCommand(process.get(), observed.executable); command != ReadResult::ok) {
-                spoils(command);
-                continue;
-            }
-        } else if (auto result = readLink(process.get(), "cwd", observed.workingDirectory); result != ReadResult::ok) {
-            spoils(result);
-            continue;
-        }
-        // The pinned folder cannot show another process, but the identity must still read the same.
-        ProcessIdentity second;
-        if (auto result = readIdentity(process.get(), second); result != ReadResult::ok || second != first) {
-            if (result != ReadResult::gone) complete = false;
-            continue;
-        }
-        // A program replaced on disk since it started still runs from its place.
-        if (observed.executable.ends_with(" (deleted)")) observed.executable.resize(observed.executable.size() - 10);
-        observed.name = lastComponent(observed.executable);
-        snapshot.processes.push_back(std::move(observed));
-    }
+    for (const std::string& identifier : identifiers)
+        if (!observeProcess(root.get(), identifier, user, snapshot)) complete = false;
     snapshot.complete = complete && !snapshot.processes.empty();
+    return snapshot;
+}
+
+DeveloperProcessSnapshot processSnapshotOf(const std::vector<std::int32_t>& processIDs) {
+    DeveloperProcessSnapshot snapshot;
+    UniqueFd root(::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!root) return snapshot;
+    bool complete = true;
+    for (const std::int32_t pid : processIDs)
+        if (!observeProcess(root.get(), std::to_string(pid), ::getuid(), snapshot)) complete = false;
+    snapshot.complete = complete;
     return snapshot;
 }
 

@@ -57,24 +57,58 @@ std::optional<std::string> scriptBundle(const std::string& base) {
     return std::nullopt;
 }
 
-// The apps of the processes listed, and the errno that cut the listing short or 0.
-int collect(std::vector<RunningApplication>& apps) {
-    DirectoryStream proc(std::string("/proc"));
-    if (!proc.isOpen()) return proc.error();
+// Whether the executable alone may not tell the program: an interpreter runs a bundle's script as itself, so the
+// script is read from the command line, which waits while a busy process holds its memory map. The kernel names a
+// process after the file it executed (a script's own name, cut to 15 bytes), so a name other than the executable's
+// shows a script run through its #! line; a known interpreter may also have been handed the script by name.
+bool mayRunScript(const std::string& base, std::string_view executable) {
+    if (executable.ends_with(" (deleted)")) executable.remove_suffix(10);
+    const std::string_view name = executable.substr(executable.rfind('/') + 1);
+    const std::string family = RunningProcessSnapshot::familyKey(name);
+    if (family != name) return true;  // python, node, ruby and their kin
+    static const std::set<std::string, std::less<>> interpreters = {"sh",    "bash", "dash",      "zsh",  "ksh", "mksh",
+                                                                    "csh",   "tcsh", "fish",      "perl", "php", "lua",
+                                                                    "tclsh", "wish", "osascript", "java"};
+    std::string_view bare = name;
+    while (!bare.empty() && ((bare.back() >= '0' && bare.back() <= '9') || bare.back() == '.')) bare.remove_suffix(1);
+    if (interpreters.contains(bare)) return true;
+    std::FILE* file = std::fopen((base + "/comm").c_str(), "re");
+    if (file == nullptr) return true;
+    char command[64];
+    const std::size_t length = std::fread(command, 1, sizeof command, file);
+    std::fclose(file);
+    std::string_view comm(command, length);
+    if (comm.ends_with('\n')) comm.remove_suffix(1);
+    return comm != name.substr(0, 15);
+}
+
+// The apps of the processes `names` under /proc (every one listed when none), and the errno that cut the listing
+// short or 0.
+int collect(std::vector<RunningApplication>& apps, const std::vector<std::int32_t>* among) {
+    std::vector<std::string> names;
+    int error = 0;
+    if (among) {
+        for (const std::int32_t pid : *among) names.push_back(std::to_string(pid));
+    } else {
+        DirectoryNames listing = listDirectory(std::string("/proc"));
+        names = std::move(listing.names);
+        error = listing.error;
+    }
     const uid_t user = getuid();
     std::set<std::string> seen;
-    while (const dirent* entry = proc.next()) {
+    for (const std::string& identifier : names) {
         char* end = nullptr;
-        const long pid = std::strtol(entry->d_name, &end, 10);
+        const long pid = std::strtol(identifier.c_str(), &end, 10);
         if (pid <= 0 || *end != '\0') continue;
-        const std::string base = std::string("/proc/") + entry->d_name;
+        const std::string base = "/proc/" + identifier;
         struct stat status {};
         if (stat(base.c_str(), &status) != 0 || status.st_uid != user) continue;
         char target[4096];
         const ssize_t length = readlink((base + "/exe").c_str(), target, sizeof target - 1);
         if (length <= 0) continue;
-        auto bundle = enclosingBundle(std::string_view(target, static_cast<std::size_t>(length)));
-        if (!bundle) bundle = scriptBundle(base);
+        const std::string_view executable(target, static_cast<std::size_t>(length));
+        auto bundle = enclosingBundle(executable);
+        if (!bundle && mayRunScript(base, executable)) bundle = scriptBundle(base);
         if (!bundle || !seen.insert(*bundle).second) continue;
         const auto started = RunningProcesses::startTime(static_cast<std::int32_t>(pid));
         if (!started) continue;  // ended meanwhile
@@ -93,24 +127,29 @@ int collect(std::vector<RunningApplication>& apps) {
         app.localizedName = name.substr(0, name.size() - 4);
         apps.push_back(std::move(app));
     }
-    proc.close();
-    return proc.error();
+    return error;
 }
 
 }  // namespace
 
 std::vector<RunningApplication> list() {
     std::vector<RunningApplication> apps;
-    collect(apps);
+    collect(apps, nullptr);
     return apps;
 }
 
 std::vector<RunningApplication> listWhole() {
     std::vector<RunningApplication> apps;
-    if (const int error = collect(apps); error != 0) {
+    if (const int error = collect(apps, nullptr); error != 0) {
         throw RunningApplicationsUnreadable(
             "The running apps could not be listed: " + std::string(std::strerror(error)) + ".");
     }
+    return apps;
+}
+
+std::vector<RunningApplication> listAmong(const std::vector<std::int32_t>& processIDs) {
+    std::vector<RunningApplication> apps;
+    collect(apps, &processIDs);
     return apps;
 }
 

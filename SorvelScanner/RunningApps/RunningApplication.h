@@ -41,6 +41,8 @@ namespace RunningApplications {
 std::vector<RunningApplication> list();
 // The same, whole, or RunningApplicationsUnreadable: for the checks before a file is moved or removed.
 std::vector<RunningApplication> listWhole();
+// The same among `processIDs` (processes started since a listing), one per bundle.
+std::vector<RunningApplication> listAmong(const std::vector<std::int32_t>& processIDs);
 // The outermost ".app" folder on an executable's path, or nothing.
 std::optional<std::string> enclosingBundle(std::string_view executable);
 

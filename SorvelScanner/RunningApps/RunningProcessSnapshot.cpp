@@ -201,6 +201,42 @@ std::optional<std::uint64_t> startTime(std::int32_t processID) {
     return facts->startTime;
 }
 
+namespace {
+
+// Adds the process named `pid` under the open /proc folder to `result`; false when it leaves the listing incomplete.
+bool readProcess(int procRoot, const char* pid, uid_t user, RunningProcessSnapshot& result) {
+    // The open /proc/<pid> folder pins the process: once it ends, reads through it fail with ESRCH.
+    UniqueFd process(::openat(procRoot, pid, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!process) return !spoilsSnapshot(errno, procRoot, pid, user);
+    const auto first = factsOf(process.get());
+    if (!first) return !spoilsSnapshot(errno, procRoot, pid, user);
+    if (first->effectiveUser != user) return true;
+
+    char path[4096];
+    const ssize_t length = ::readlinkat(process.get(), "exe", path, sizeof path);
+    std::string withheld;
+    if (length < 1 && (errno == EACCES || errno == EPERM)) {
+        // A non-dumpable process of the user (a key agent, a keyring) withholds its executable link; its
+        // command line still names the program.
+        if (auto name = commandName(process.get())) withheld = std::move(*name);
+    }
+    if (withheld.empty() && (length < 1 || static_cast<size_t>(length) >= sizeof path))
+        return length < 1 && vanished(errno);
+    const auto second = factsOf(process.get());
+    if (!second || *second != *first) return false;
+
+    std::string_view executable =
+        withheld.empty() ? std::string_view(path, static_cast<size_t>(length)) : std::string_view(withheld);
+    if (executable.ends_with(" (deleted)")) executable.remove_suffix(10);  // replaced on disk since it started
+    const size_t slash = executable.rfind('/');
+    const std::string_view last = slash == std::string_view::npos ? executable : executable.substr(slash + 1);
+    if (last.empty()) return false;
+    result.names.emplace(last);
+    return true;
+}
+
+}  // namespace
+
 RunningProcessSnapshot snapshot(const std::string& procRoot, uid_t user) {
     DirectoryStream proc(procRoot);
     if (!proc.isOpen()) return {};
@@ -217,50 +253,20 @@ RunningProcessSnapshot snapshot(const std::string& procRoot, uid_t user) {
         const std::string_view name(entry->d_name);
         if (std::from_chars(name.data(), name.data() + name.size(), pid).ptr != name.data() + name.size() || pid <= 0)
             continue;
-
-        // The open /proc/<pid> folder pins the process: once it ends, reads through it fail with ESRCH.
-        UniqueFd process(::openat(proc.descriptor(), entry->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (!process) {
-            if (spoilsSnapshot(errno, proc.descriptor(), entry->d_name, user)) complete = false;
-            continue;
-        }
-        const auto first = factsOf(process.get());
-        if (!first) {
-            if (spoilsSnapshot(errno, proc.descriptor(), entry->d_name, user)) complete = false;
-            continue;
-        }
-        if (first->effectiveUser != user) continue;
-
-        char path[4096];
-        const ssize_t length = ::readlinkat(process.get(), "exe", path, sizeof path);
-        std::string withheld;
-        if (length < 1 && (errno == EACCES || errno == EPERM)) {
-            // A non-dumpable process of the user (a key agent, a keyring) withholds its executable link; its
-            // command line still names the program.
-            if (auto name = commandName(process.get())) withheld = std::move(*name);
-        }
-        if (withheld.empty() && (length < 1 || static_cast<size_t>(length) >= sizeof path)) {
-            if (length >= 1 || !vanished(errno)) complete = false;
-            continue;
-        }
-        const auto second = factsOf(process.get());
-        if (!second || *second != *first) {
-            complete = false;
-            continue;
-        }
-
-        std::string_view executable =
-            withheld.empty() ? std::string_view(path, static_cast<size_t>(length)) : std::string_view(withheld);
-        if (executable.ends_with(" (deleted)")) executable.remove_suffix(10);  // replaced on disk since it started
-        const size_t slash = executable.rfind('/');
-        const std::string_view last = slash == std::string_view::npos ? executable : executable.substr(slash + 1);
-        if (last.empty()) {
-            complete = false;
-            continue;
-        }
-        result.names.emplace(last);
+        if (!readProcess(proc.descriptor(), entry->d_name, user, result)) complete = false;
     }
     result.complete = complete && !result.names.empty();
+    return result;
+}
+
+RunningProcessSnapshot snapshotOf(const std::vector<std::int32_t>& processIDs) {
+    RunningProcessSnapshot result;
+    UniqueFd proc(::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!proc) return result;
+    bool complete = true;
+    for (const std::int32_t pid : processIDs)
+        if (!readProcess(proc.get(), std::to_string(pid).c_str(), ::getuid(), result)) complete = false;
+    result.complete = complete;
     return result;
 }
 

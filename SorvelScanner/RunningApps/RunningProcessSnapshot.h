@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace sorvel {
 
@@ -32,6 +33,9 @@ namespace RunningProcesses {
 RunningProcessSnapshot snapshot();
 // The same over a folder laid out like /proc, for `user`.
 RunningProcessSnapshot snapshot(const std::string& procRoot, uid_t user);
+// The current real user's processes among `processIDs` (processes started since a listing); `complete` as for a
+// whole listing, also when none of them is the user's.
+RunningProcessSnapshot snapshotOf(const std::vector<std::int32_t>& processIDs);
 
 // When the process started, in clock ticks since boot (stat field 22): with the process id, what tells a process
 // from a later one that reuses its id. Nothing once it ended or when it cannot be read.

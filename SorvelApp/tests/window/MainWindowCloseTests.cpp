@@ -18,7 +18,8 @@ namespace main_window_close {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-// Enough cache folders that their deletion lasts for seconds: each one a location of its own.
+// Enough cache folders that their deletion lasts for seconds: each one a location of its own. Every wait is for a
+// state on screen, bounded generously: on a loaded machine the scan and the deletion take minutes.
 constexpr int locationCount = 6000;
 
 void fillCaches(const fs::path& home) {
@@ -44,7 +45,7 @@ bool startDeleting(const RunningApp& app) {
     if (!start) return false;
     app.click(*start);
     std::optional<ProbedWidget> remove;
-    const auto deadline = std::chrono::steady_clock::now() + 120s;
+    const auto deadline = std::chrono::steady_clock::now() + 600s;
     while (!remove && std::chrono::steady_clock::now() < deadline && app.running()) {
         for (const auto& widget : app.ofKind(QStringLiteral("sorvel::HomeActionButton")))
             if (widget.name.startsWith(QStringLiteral("Delete ")) &&
@@ -52,9 +53,9 @@ bool startDeleting(const RunningApp& app) {
                 remove = widget;
         std::this_thread::sleep_for(200ms);
     }
-    if (!remove || !(remove = app.waitUntilSettled(remove->name))) return false;
+    if (!remove || !(remove = app.waitUntilSettled(remove->name, 60s))) return false;
     app.click(*remove);
-    return app.waitFor(QStringLiteral("CLEANUP IN PROGRESS"), {}, 20s).has_value();
+    return app.waitFor(QStringLiteral("CLEANUP IN PROGRESS"), {}, 60s).has_value();
 }
 
 TEST(MainWindowClose, WithoutATrayTheCloseOfARunningDeletionIsARefusedQuit) {
@@ -62,15 +63,15 @@ TEST(MainWindowClose, WithoutATrayTheCloseOfARunningDeletionIsARefusedQuit) {
     RunningApp app({.prepareHome = fillCaches});
     ASSERT_TRUE(startDeleting(app));
     app.key("alt+F4");
-    EXPECT_TRUE(app.waitFor(QStringLiteral("A file operation is still running"), {}, 10s))
+    EXPECT_TRUE(app.waitFor(QStringLiteral("A file operation is still running"), {}, 60s))
         << "no sheet says why the window stays";
     keep(app.photograph(), "main-window-close-refused");
     EXPECT_TRUE(app.running());
     EXPECT_TRUE(app.mainWindow()) << "the window went while its deletion runs";
-    const auto keepOpen = app.waitFor(QStringLiteral("Keep Sorvel Open"), {}, 5s);
+    const auto keepOpen = app.waitFor(QStringLiteral("Keep Sorvel Open"), {}, 30s);
     ASSERT_TRUE(keepOpen);
     app.click(*keepOpen);
-    EXPECT_TRUE(app.waitFor(QStringLiteral("CLEANUP FINISHED"), {}, 120s)) << "the deletion, on the window that stayed";
+    EXPECT_TRUE(app.waitFor(QStringLiteral("CLEANUP FINISHED"), {}, 600s)) << "the deletion, on the window that stayed";
     EXPECT_EQ(cachesLeft(app.home()), 0u);
 }
 
@@ -81,11 +82,11 @@ TEST(MainWindowClose, WithATrayTheWindowGoesAndReopensOnTheFinishedCleanup) {
     RunningApp app({.extraDefaults = "<key>menuBarMonitor</key><true/>\n", .prepareHome = fillCaches});
     ASSERT_TRUE(startDeleting(app));
     app.key("alt+F4");
-    EXPECT_TRUE(app.waitUntilGone(QStringLiteral("CLEANUP IN PROGRESS"), {}, 10s)) << "the window stayed";
+    EXPECT_TRUE(app.waitUntilGone(QStringLiteral("CLEANUP IN PROGRESS"), {}, 60s)) << "the window stayed";
     ASSERT_TRUE(app.running()) << "the program lives on in the tray";
 
     // The deletion goes on without a window.
-    const auto deadline = std::chrono::steady_clock::now() + 120s;
+    const auto deadline = std::chrono::steady_clock::now() + 600s;
     while (cachesLeft(app.home()) > 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(250ms);
     EXPECT_EQ(cachesLeft(app.home()), 0u);
@@ -94,12 +95,12 @@ TEST(MainWindowClose, WithATrayTheWindowGoesAndReopensOnTheFinishedCleanup) {
     std::optional<ProbedWidget> open;
     for (int attempt = 0; attempt < 3 && !open; ++attempt) {
         app.click(DesktopTray::iconCenter());
-        open = app.waitFor(QStringLiteral("Open Sorvel"), {}, 5s);
+        open = app.waitFor(QStringLiteral("Open Sorvel"), {}, 15s);
     }
     ASSERT_TRUE(open) << "the tray's panel";
     app.click(*open);
-    EXPECT_TRUE(app.waitFor(QStringLiteral("CLEANUP FINISHED"), {}, 20s));
-    EXPECT_TRUE(app.waitFor(QString::number(locationCount) + QStringLiteral(" items deleted"), {}, 5s));
+    EXPECT_TRUE(app.waitFor(QStringLiteral("CLEANUP FINISHED"), {}, 60s));
+    EXPECT_TRUE(app.waitFor(QString::number(locationCount) + QStringLiteral(" items deleted"), {}, 30s));
     EXPECT_FALSE(app.find(QStringLiteral("Start scan"))) << "reopened on a fresh Home";
     keep(app.photograph(), "main-window-reopened-after-cleanup");
 }

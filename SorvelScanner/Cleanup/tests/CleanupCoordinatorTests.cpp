@@ -900,3 +900,43 @@ TEST(CleanupCoordinatorTest, UnwritableFolderAsAnUnprivilegedUser) {
 
 }  // namespace
 }  // namespace sorvel
+
+namespace sorvel {
+namespace {
+
+using testing::EngineHarness;
+
+// The listing an item is checked on may have served the items before it; a refusal is given only on a fresh one,
+// which serves the refusals right after it.
+TEST(CleanupCoordinatorTest, ARefusalIsGivenOnlyOnAFreshListing) {
+    const std::string quit = "blocked 0: Not deleted or deletion incomplete: Quit Editor before removing its files.";
+    struct Case {
+        std::string name;
+        bool stillRunning;  // in the fresh listing the refusal asks for
+        Lines entries;
+        int forgets;  // the run's start, then each refusal on a listing that was not fresh
+    };
+    const std::vector<Case> cases = {
+        {"the app quit meanwhile", false, {"a deleted 0: " + deletedText, "b deleted 0: " + deletedText}, 2},
+        {"the app still runs", true, {"a " + quit, "b " + quit}, 2},
+    };
+    for (const Case& c : cases) {
+        EngineHarness h;
+        for (auto name : {"a", "b"}) h.tree.file(std::string(name) + "/Editor.app/file");
+        const auto running = [&h](const char* name) {
+            return RunningApplication{7, "Editor", std::nullopt, h.tree.url(std::string(name) + "/Editor.app", true)};
+        };
+        // Listed from the first item's check on, as a listing that served before would still show it.
+        h.onAppListing = [&](int listing) {
+            if (listing == 2) h.apps = {running("a"), running("b")};
+        };
+        h.onForget = [&] {
+            if (h.forgets > 1 && !c.stillRunning) h.apps.clear();
+        };
+        EXPECT_EQ(describe(h.clean({h.request("a"), h.request("b")}), h.tree.path()), c.entries) << c.name;
+        EXPECT_EQ(h.forgets, c.forgets) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace sorvel

@@ -38,6 +38,10 @@ public:
             return processes;
         };
         providers.developerProcesses = [this] { return developer; };
+        providers.forgetProcesses = [this] {
+            ++forgets;
+            if (onForget) onForget();
+        };
         providers.exclusions = [] { return std::vector<std::string>{}; };
         providers.remove = remove;
         providers.manifest = manifest;
@@ -96,6 +100,8 @@ public:
     int appListings = 0;
     int unreadableAppListing = 0;  // the listing of running apps, counted from 1, that cannot be read whole
     std::function<void(int)> onAppListing;  // told each listing's number, counted from 1, as it is read
+    int forgets = 0;
+    std::function<void()> onForget;  // told each time the engine asks for a fresh listing
     RunningProcessSnapshot processes{{}, true};
     int processSnapshots = 0;
     DeveloperProcessSnapshot developer = DeveloperProcessSnapshot::testing({}, true);
