@@ -15,13 +15,12 @@ namespace sorvel {
 namespace {
 
 using developer_testing::finding;
-using developer_testing::Harness;
 using developer_testing::project;
 using Screen = DeveloperScreenController;
 using Tab = DeveloperScreenRules::Tab;
 using Order = DeveloperScreenRules::ProjectOrder;
 
-std::vector<std::string> featureActions(const Harness& h) {
+std::vector<std::string> featureActions(const developer_testing::Harness& h) {
     std::vector<std::string> actions;
     for (const auto& event : h.analytics.events) {
         if (event.name != "feature_action") continue;
@@ -32,7 +31,7 @@ std::vector<std::string> featureActions(const Harness& h) {
 }
 
 // The "result_count" of each finished operation, in order.
-std::vector<std::int64_t> resultCounts(const Harness& h) {
+std::vector<std::int64_t> resultCounts(const developer_testing::Harness& h) {
     std::vector<std::int64_t> counts;
     for (const auto& event : h.analytics.events) {
         if (event.name != "operation_finished") continue;
@@ -74,7 +73,7 @@ TEST(DeveloperScreenControllerScan, EachScanIsOneOperationFinishedWithWhatItFoun
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
-        Harness h;
+        developer_testing::Harness h;
         Screen screen({.controller = h.controller(), .telemetry = h.telemetry});
         h.scan = test.scan;
         h.controller().startScan();
@@ -88,7 +87,7 @@ TEST(DeveloperScreenControllerScan, EachScanIsOneOperationFinishedWithWhatItFoun
 }
 
 TEST(DeveloperScreenControllerScan, NothingIsSentWhileTelemetryIsOff) {
-    Harness h;
+    developer_testing::Harness h;
     h.telemetry.setConsent(false, false);
     Screen screen({.controller = h.controller(), .telemetry = h.telemetry});
     h.controller().startScan();
@@ -98,7 +97,7 @@ TEST(DeveloperScreenControllerScan, NothingIsSentWhileTelemetryIsOff) {
 }
 
 TEST(DeveloperScreenControllerState, TabAndOrderReportEachChangeOnceAndOnlyTheirOwn) {
-    Harness h;
+    developer_testing::Harness h;
     Screen screen({.controller = h.controller(), .telemetry = h.telemetry});
     int redraws = 0;
     const Subscription tab = screen.tab.observeChanges([&](Tab) { ++redraws; });
@@ -120,7 +119,7 @@ TEST(DeveloperScreenControllerState, TabAndOrderReportEachChangeOnceAndOnlyTheir
 }
 
 TEST(DeveloperScreenControllerState, OpenGroupsSurviveNewResultsAndASearchOpensEveryGroup) {
-    Harness h;
+    developer_testing::Harness h;
     Screen screen({.controller = h.controller(), .telemetry = h.telemetry});
     const std::string home = h.folder.path();
     h.scanTo(smallResult(home));
@@ -140,7 +139,7 @@ TEST(DeveloperScreenControllerState, OpenGroupsSurviveNewResultsAndASearchOpensE
 }
 
 TEST(DeveloperScreenControllerState, TheSearchIsCountedInTheTabShown) {
-    Harness h;
+    developer_testing::Harness h;
     Screen screen({.controller = h.controller(), .telemetry = h.telemetry});
     h.scanTo(smallResult(h.folder.path()));
     EXPECT_EQ(screen.resultCount(""), static_cast<std::int64_t>(h.controller().toolGroups("").size()));
@@ -152,7 +151,7 @@ TEST(DeveloperScreenControllerState, TheSearchIsCountedInTheTabShown) {
 
 // Each part of the page is built again exactly when what it shows changed: its key is equal until then.
 TEST(DeveloperScreenControllerKeys, AKeyChangesWithWhatItsPartShowsAndOnlyThen) {
-    Harness h;
+    developer_testing::Harness h;
     Screen screen({.controller = h.controller(), .telemetry = h.telemetry});
     DeveloperCleanerController& c = h.controller();
     const auto start = screen.contentKey(false);
