@@ -7,10 +7,8 @@
 #include "SorvelApp/Toolkit/Box.h"
 #include "SorvelApp/Toolkit/Frame.h"
 #include "SorvelApp/Toolkit/QtText.h"
-#include "SorvelApp/Toolkit/Shape.h"
 
 #include <QtGui/QPainter>
-#include <QtGui/QPainterPath>
 #include <QtWidgets/QVBoxLayout>
 
 namespace sorvel {
@@ -18,11 +16,11 @@ namespace sorvel {
 namespace {
 
 // App bundle, support and caches, preferences.
-QColor segmentColour(int index, ColorScheme scheme) {
+DynamicColor segmentColour(int index) {
     switch (index) {
-    case 0: return QColor(0x91, 0x82, 0xE3);
-    case 2: return SorvelPalette::coralFixed.resolve(scheme);
-    default: return QColor(0xBD, 0xB0, 0xF2);
+    case 0: return DynamicColor::fixed(0x9182E3);
+    case 2: return SorvelPalette::coralFixed;
+    default: return DynamicColor::fixed(0xBDB0F2);
     }
 }
 
@@ -35,7 +33,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(segmentColour(index_, colorScheme()));
+        painter.setBrush(segmentColour(index_).resolve(colorScheme()));
         painter.drawEllipse(rect());
     }
 
@@ -45,33 +43,28 @@ private:
 
 }  // namespace
 
-FootprintBar::FootprintBar(QWidget* parent) : View(parent) {
+FootprintBar::FootprintBar(QWidget* parent)
+    : SorvelSegmentedBar(
+          {.track = SorvelPalette::line, .separator = DynamicColor::transparent(), .separatorWidth = 0, .gap = 3},
+          parent) {
     setFixedHeight(12);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
-void FootprintBar::display(std::vector<AppComponent> components) {
-    components_ = std::move(components);
-    update();
-}
-
-void FootprintBar::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const ColorScheme scheme = colorScheme();
-    const QRectF bar(0, 0, width(), height());
-    const QPainterPath outline = Shape::capsule().path(bar);
-    painter.fillPath(outline, SorvelPalette::line.resolve(scheme));
-    painter.setClipPath(outline);
+void FootprintBar::display(const std::vector<AppComponent>& components) {
     std::vector<std::int64_t> bytes;
-    for (const auto& component : components_) bytes.push_back(component.bytes);
-    const auto widths = ApplicationDetail::segmentWidths(bytes, bar.width());
-    double x = 0;
-    for (std::size_t index = 0; index < widths.size(); ++index) {
-        painter.fillRect(QRectF(x, 0, widths[index], bar.height()),
-                         segmentColour(ApplicationDetail::colourIndex(components_[index].url), scheme));
-        x += widths[index] + 3;
+    std::vector<DynamicColor> colours;
+    for (const auto& component : components) {
+        bytes.push_back(component.bytes);
+        colours.push_back(segmentColour(ApplicationDetail::colourIndex(component.url)));
     }
+    setSegmentLayout([bytes = std::move(bytes), colours = std::move(colours)](double width) {
+        const auto widths = ApplicationDetail::segmentWidths(bytes, width);
+        std::vector<Segment> segments;
+        for (std::size_t index = 0; index < widths.size(); ++index)
+            segments.push_back({.width = widths[index], .tone = colours[index], .separator = false});
+        return segments;
+    });
 }
 
 ApplicationFootprint::ApplicationFootprint(QWidget* parent) : View(parent) {

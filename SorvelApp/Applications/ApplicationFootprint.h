@@ -2,6 +2,7 @@
 // component coloured by what it is, and the three-entry legend.
 #pragma once
 
+#include "SorvelApp/DesignSystem/SorvelSegmentedBar.h"
 #include "SorvelApp/Toolkit/View.h"
 #include "SorvelScanner/Uninstall/AppComponent.h"
 
@@ -12,19 +13,13 @@ namespace sorvel {
 class Text;
 
 // The bar alone: segments three points apart, each as wide as its share of the total.
-class FootprintBar : public View {
+class FootprintBar : public SorvelSegmentedBar {
     Q_OBJECT
 
 public:
     explicit FootprintBar(QWidget* parent = nullptr);
-    void display(std::vector<AppComponent> components);
+    void display(const std::vector<AppComponent>& components);
     QSize sizeHint() const override { return QSize(200, 12); }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    std::vector<AppComponent> components_;
 };
 
 class ApplicationFootprint : public View {

@@ -17,7 +17,6 @@
 #include "SorvelApp/DesignSystem/Text.h"
 #include "SorvelApp/Telemetry/SearchFieldTracking.h"
 #include "SorvelApp/Telemetry/Logic/SorvelTelemetry.h"
-#include "SorvelApp/Telemetry/Logic/SorvelTelemetryProperty.h"
 #include "SorvelApp/Telemetry/Logic/TelemetryTimer.h"
 #include "SorvelApp/Toolkit/AdaptiveGridLayout.h"
 #include "SorvelApp/Toolkit/Animation.h"
@@ -50,6 +49,7 @@ namespace sorvel {
 
 namespace Rules = DeveloperScreenRules;
 using namespace DeveloperStorageViewParts;
+using NoteKey = DeveloperScreenController::NoteKey;
 
 namespace {
 
@@ -68,7 +68,8 @@ DeveloperStorageView::DeveloperStorageView(Services services, QWidget* parent)
                .chooseFolders = services_.chooseFolders,
                .reveal = services_.reveal,
                .confirm = services_.confirm,
-               .host = this}) {
+               .host = this}),
+      screen_({.controller = *services_.controller, .telemetry = services_.telemetry}) {
     setObjectName(QStringLiteral("developer"));
     // The page's parts, built once; each slot's content is replaced only when what it shows changes.
     const auto slot = [] {
@@ -102,62 +103,38 @@ DeveloperStorageView::DeveloperStorageView(Services services, QWidget* parent)
     connect(search_, &QLineEdit::textChanged, this, [this](const QString& value) { setQuery(value); });
     new SearchFieldTracking(
         search_, SorvelFeature::developer,
-        [this](const QString& text) {
-            const std::string query = text.toStdString();
-            return static_cast<std::int64_t>(tab_ == Rules::Tab::projects ? controller().projectGroups(query).size()
-                                                                          : controller().toolGroups(query).size());
-        },
-        services_.telemetry, services_.searchTimer ? services_.searchTimer() : nullptr);
+        [this](const QString& text) { return screen_.resultCount(text.toStdString()); }, services_.telemetry,
+        services_.searchTimer ? services_.searchTimer() : nullptr);
     // Held by the view until the list's toolbar takes it: hidden, it cannot take clicks meant for the start screen.
     search_->setParent(this);
     search_->hide();
 
     DeveloperCleanerController& c = controller();
     CleanupEngine& cleanup = c.cleanup();
-    Observe::changes(this, c.result, [this] { ++resultRevision_; });
-    Observe::changes(this, c.commandRun, [this] { ++commandRevision_; });
     // Many values change at once; the page is drawn once after them.
     const Observe::Coalescer redraw = Observe::coalesced(
         this, c.result, c.scanning, c.cancellationRequested, c.recheckingID, c.progress, c.message, c.needsRescan,
         c.selection, c.kept, c.projectRoots, c.commandRun, cleanup.busy, [this] { refresh(); });
-    Observe::changes(this, c.scanning, [this] { trackScanState(controller().scanning.get()); });
+    // The screen's own state is redrawn at once: a click shows its effect in the same turn.
+    Observe::changes(this, screen_.tab, screen_.order, screen_.expanded, [this] { refresh(); });
     connect(this, &SectionScreen::windowWidthChanged, this, [redraw] { redraw.request(); });
     refresh();
 }
 
 DeveloperStorageView::~DeveloperStorageView() = default;
 
-void DeveloperStorageView::setTab(Rules::Tab tab) {
-    if (tab == tab_) return;
-    tab_ = tab;
-    services_.telemetry.trackFeatureAction(SorvelFeature::developer, TelemetryAction::filter);
-    refresh();
-}
-
 void DeveloperStorageView::setQuery(const QString& query) {
-    if (query == query_) return;
-    query_ = query;
+    if (query.toStdString() == screen_.query.get()) return;
     if (search_->text() != query) search_->setText(query);
-    refresh();
-}
-
-void DeveloperStorageView::setOrder(Rules::ProjectOrder order) {
-    if (order == order_) return;
-    order_ = order;
-    services_.telemetry.trackFeatureAction(SorvelFeature::developer, TelemetryAction::sort);
+    screen_.setQuery(query.toStdString());
     refresh();
 }
 
 void DeveloperStorageView::toggleExpanded(const std::string& id) {
     // While a search shows every group open, the set changes without anything moving on screen.
-    const bool moves = query_.isEmpty() && !Environment::of(this).sorvelReduceMotion;
-    if (expanded_.erase(id)) {
-        if (moves) closing_ = id;
-    } else {
-        expanded_.insert(id);
-        if (moves) opening_ = id;
-    }
-    refresh();
+    const bool moves = screen_.query->empty() && !Environment::of(this).sorvelReduceMotion;
+    if (moves) (screen_.expanded->contains(id) ? closing_ : opening_) = id;
+    screen_.toggleExpanded(id);
 }
 
 QWidget* DeveloperStorageView::disclosed(const std::string& id, Box* rows) {
@@ -187,36 +164,19 @@ DeveloperCardContext DeveloperStorageView::cardContext() {
         .toggleExpanded = [this](const std::string& id) { toggleExpanded(id); },
         .showDetails = [this](const DeveloperFinding& finding) { showDetails(finding); },
         .confirmRun = [this](const DeveloperCommandAvailability& available) { sheets_.confirmRun(available); },
-        .headerOpen = [this](const std::string& id) { return expanded_.contains(id) || !query_.isEmpty(); },
+        .headerOpen = [this](const std::string& id) { return screen_.isOpen(id); },
         .showsRows = [this](const std::string& id) { return showsRows(id); },
         .disclosed = [this](const std::string& id, Box* rows) { return disclosed(id, rows); },
     };
 }
 
-bool DeveloperStorageView::showsRows(const std::string& id) const {
-    return expanded_.contains(id) || !query_.isEmpty() || closing_ == id;
-}
-
-void DeveloperStorageView::trackScanState(bool scanning) {
-    if (scanning == wasScanning_) return;
-    wasScanning_ = scanning;
-    auto& telemetry = services_.telemetry;
-    if (scanning) {
-        scanOperation_ = telemetry.startOperation(SorvelFeature::developer, SorvelOperation::developerScan);
-        return;
-    }
-    const auto& result = controller().result.get();
-    const auto count = result ? static_cast<std::int64_t>(result->findings.size()) : 0;
-    telemetry.finishOperation(scanOperation_, Rules::scanStatus(result.has_value(), controller().message.get()),
-                              {{"result_count", SorvelTelemetryProperty::number(count)}});
-    scanOperation_.reset();
-}
+bool DeveloperStorageView::showsRows(const std::string& id) const { return screen_.isOpen(id) || closing_ == id; }
 
 void DeveloperStorageView::refresh() {
     DeveloperCleanerController& c = controller();
-    keep(contentSlot_, content_, contentSignature(), [this] { return content(); });
+    keep(contentSlot_, content_, screen_.contentKey(isCompact()), [this] { return content(); });
     const auto& message = c.message.get();
-    keep(noticeSlot_, notice_, message.value_or(""),
+    keep(noticeSlot_, notice_, message,
          [&] { return message ? new SorvelNotice(qs(*message), "info.circle") : nullptr; });
     noticeSlot_->setVisible(message.has_value());
     const bool listed = c.result.get() && !c.scanning.get();
@@ -224,17 +184,15 @@ void DeveloperStorageView::refresh() {
     toolbarSlot_->setVisible(listed);
     list_->setVisible(listed);
     if (listed) {
-        keep(toolbarSlot_, toolbar_, toolbarSignature(), [this] { return listToolbar(); });
-        if (orderPicker_) orderPicker_->setCurrentIndex(orderIndex(order_));
+        keep(toolbarSlot_, toolbar_, screen_.toolbarKey(isCompact()), [this] { return listToolbar(); });
+        if (orderPicker_) orderPicker_->setCurrentIndex(orderIndex(screen_.order.get()));
         fillList();
     }
 
     bar_->setVisible(listed);
     if (listed) {
         const auto selected = c.selectedFindings();
-        std::string signature{c.isBusy() ? '1' : '0'};
-        for (const auto& finding : selected) signature += finding.id() + '|';
-        keep(bar_, barContent_, std::move(signature), [&] { return bottomBar(selected); });
+        keep(bar_, barContent_, screen_.barKey(selected), [&] { return bottomBar(selected); });
     }
 }
 
@@ -265,74 +223,32 @@ void DeveloperStorageView::holdPagePosition(bool listed) {
     }
 }
 
-void DeveloperStorageView::keep(Box* slot, Kept& part, std::string signature, const std::function<QWidget*()>& make) {
-    if (part.widget && part.signature == signature) return;
+template <class Key>
+void DeveloperStorageView::keep(Box* slot, Kept<Key>& part, Key key, const std::function<QWidget*()>& make) {
+    if (part.widget && part.key == key) return;
     clear(slot);
-    part.signature = std::move(signature);
+    part.key = std::move(key);
     part.widget = make();
     slot->add(part.widget);
 }
 
-std::string DeveloperStorageView::contentSignature() const {
-    const DeveloperCleanerController& c = controller();
-    const auto flag = [](bool on) { return on ? '1' : '0'; };
-    std::string signature{flag(isCompact()),
-                          flag(c.hasTask()),
-                          flag(c.cleanup().busy.get()),
-                          flag(c.isBusy()),
-                          flag(c.cancellationRequested.get()),
-                          flag(c.needsRescan.get())};
-    if (c.scanning.get()) {
-        const DeveloperScanProgress progress = c.progress.get().value_or(DeveloperScanProgress{});
-        signature += "scanning|";
-        signature += Rules::progressHeadline(progress.stage);
-        signature +=
-            "|" + Rules::progressDetail(progress) + "|" + std::to_string(Rules::progressFraction(c.progress.get()));
-    } else if (!c.result.get()) {
-        signature += "start|" + Rules::codeFoldersText(c.projectRoots.get()) + "|" +
-                     Rules::codeFoldersHelp(c.projectRoots.get(), c.home());
-    } else {
-        signature += "result|" + std::to_string(resultRevision_) + "|";
-        signature += Rules::codeFoldersLink(c.projectRoots.get());
-    }
-    return signature;
-}
-
-std::string DeveloperStorageView::toolbarSignature() const {
-    // The order is set on the kept picker, so a new order does not build the toolbar again.
-    return std::to_string(static_cast<int>(tab_)) + (isCompact() ? "c" : "w") + std::to_string(resultRevision_);
-}
-
-std::string DeveloperStorageView::cardSignature(const std::string& id, const std::vector<DeveloperFinding>& findings,
-                                                bool withCommands) const {
-    const DeveloperCleanerController& c = controller();
-    const auto flag = [](bool on) { return on ? '1' : '0'; };
-    std::string signature{flag(c.isBusy()),     flag(c.cancellationRequested.get()),
-                          flag(showsRows(id)),  flag(expanded_.contains(id) || !query_.isEmpty()),
-                          flag(opening_ == id), flag(closing_ == id)};
-    signature += std::to_string(resultRevision_) + "|";
-    if (withCommands) signature += std::to_string(commandRevision_) + "|";
-    for (const auto& finding : findings) {
-        const std::string findingID = finding.id();
-        signature += findingID;
-        signature += flag(c.isSelected(finding));
-        signature += flag(c.kept->contains(findingID));
-        signature += flag(c.recheckingID.get() == findingID);
-        signature += '|';
-    }
-    return signature;
+DeveloperScreenController::CardKey DeveloperStorageView::cardKey(const std::string& id,
+                                                                 const std::vector<DeveloperFinding>& findings,
+                                                                 bool withCommands) const {
+    return screen_.cardKey(id, findings, withCommands, {.opening = opening_ == id, .closing = closing_ == id});
 }
 
 void DeveloperStorageView::fillList() {
     DeveloperCleanerController& c = controller();
     struct Entry {
         std::string key;
-        std::string signature;
+        DeveloperScreenController::ListKey content;
         std::function<QWidget*()> make;
     };
     std::vector<Entry> entries;
-    const std::string query = query_.toStdString();
-    if (tab_ == Rules::Tab::projects) {
+    const std::string& query = screen_.query.get();
+    const Rules::ProjectOrder order = screen_.order.get();
+    if (screen_.tab.get() == Rules::Tab::projects) {
         auto groups = c.projectGroups(query);
         std::map<std::string, std::optional<DeveloperProject>> projects;
         for (const auto& group : groups) projects.emplace(group.id, c.project(group.id));
@@ -341,17 +257,17 @@ void DeveloperStorageView::fillList() {
             return project ? &*project : nullptr;
         };
         std::stable_sort(groups.begin(), groups.end(), [&](const DeveloperGroup& a, const DeveloperGroup& b) {
-            return Rules::projectPrecedes(projectOf(a), sum(a.findings), projectOf(b), sum(b.findings), order_);
+            return Rules::projectPrecedes(projectOf(a), sum(a.findings), projectOf(b), sum(b.findings), order);
         });
-        if (order_ == Rules::ProjectOrder::changed) {
+        if (order == Rules::ProjectOrder::changed) {
             entries.push_back(
-                {"orderNote", std::string(Rules::projectOrderNote),
+                {"orderNote", NoteKey{std::string(Rules::projectOrderNote), false},
                  [] { return styled(qs(Rules::projectOrderNote), 11, SorvelPalette::inkMuted, std::nullopt, true); }});
         }
         if (groups.empty()) {
             const bool hasFolders = !c.projectRoots->empty();
             const std::string notice = Rules::projectsEmptyNotice(query, hasFolders);
-            entries.push_back({"projectsEmpty", notice + "|" + std::to_string(c.isBusy()), [this, notice, hasFolders] {
+            entries.push_back({"projectsEmpty", NoteKey{notice, c.isBusy()}, [this, notice, hasFolders] {
                                    auto* button = new SorvelButton(qs(Rules::projectsEmptyButton(hasFolders)), false);
                                    button->setEnabled(!controller().isBusy());
                                    connect(button, &QAbstractButton::clicked, this, [this] { openCodeFolders(); });
@@ -360,7 +276,7 @@ void DeveloperStorageView::fillList() {
                                }});
         }
         for (auto& group : groups) {
-            entries.push_back({"project:" + group.id, cardSignature(group.id, group.findings, false),
+            entries.push_back({"project:" + group.id, cardKey(group.id, group.findings, false),
                                [this, group] { return developerProjectCard(cardContext(), group); }});
         }
     } else {
@@ -368,25 +284,25 @@ void DeveloperStorageView::fillList() {
         for (const auto& group : groups) {
             const DeveloperTool tool = *developerTool(group.id);
             entries.push_back(
-                {"tool:" + group.id, cardSignature(group.id, group.findings, true),
+                {"tool:" + group.id, cardKey(group.id, group.findings, true),
                  [this, tool, findings = group.findings] { return developerToolCard(cardContext(), tool, findings); }});
         }
         if (query.empty()) {
             for (const DeveloperTool tool : c.commandOnlyTools()) {
                 const std::string id(rawValue(tool));
-                entries.push_back({"tool:" + id, cardSignature(id, {}, true),
+                entries.push_back({"tool:" + id, cardKey(id, {}, true),
                                    [this, tool] { return developerToolCard(cardContext(), tool, {}); }});
             }
         }
         if (entries.empty()) {
             const std::string notice = Rules::toolsEmptyNotice(query);
-            entries.push_back({"toolsEmpty", notice,
+            entries.push_back({"toolsEmpty", NoteKey{notice, false},
                                [notice] { return fillWidth(new SorvelNotice(qs(notice), "magnifyingglass")); }});
         }
         if (const auto nothing = c.toolsWithNothingFound(); query.empty() && !nothing.empty()) {
             const QString line = qs(Rules::nothingFoundNote(nothing));
             entries.push_back(
-                {"nothing", line.toStdString(), [line] {
+                {"nothing", NoteKey{line.toStdString(), false}, [line] {
                      return padded(styled(line, 11, SorvelPalette::inkMuted, std::nullopt, true), Edges{4, 0, 0, 0});
                  }});
         }
@@ -395,15 +311,15 @@ void DeveloperStorageView::fillList() {
     // The cards move into their new order by moving their layout items: the items keep the sizes they measured,
     // so a new order lays out without measuring the rows again. Only cards whose content changed are built again.
     auto* layout = static_cast<QBoxLayout*>(list_->stackLayout());
-    std::map<std::string, Kept> shown;
+    std::map<std::string, Kept<DeveloperScreenController::ListKey>> shown;
     int index = 0;
     for (auto& entry : entries) {
-        Kept part;
-        if (auto found = cards_.find(entry.key); found != cards_.end() && found->second.signature == entry.signature) {
+        Kept<DeveloperScreenController::ListKey> part;
+        if (auto found = cards_.find(entry.key); found != cards_.end() && found->second.key == entry.content) {
             part = found->second;
             cards_.erase(found);
         } else {
-            part = {std::move(entry.signature), new HeightCache(entry.make())};
+            part = {std::move(entry.content), new HeightCache(entry.make())};
             list_->add(part.widget);
         }
         if (const int at = layout->indexOf(part.widget); at != index) layout->insertItem(index, layout->takeAt(at));
@@ -544,8 +460,8 @@ QWidget* DeveloperStorageView::listToolbar() {
     DeveloperCleanerController& c = controller();
     orderPicker_ = nullptr;
     const auto tabButton = [this](const QString& title, Rules::Tab tab) {
-        auto* button = new SorvelButton(title, tab_ == tab);
-        button->setAccessibleDescription(tab_ == tab ? QStringLiteral("Selected") : QString());
+        auto* button = new SorvelButton(title, screen_.tab.get() == tab);
+        button->setAccessibleDescription(screen_.tab.get() == tab ? QStringLiteral("Selected") : QString());
         connect(button, &QAbstractButton::clicked, this, [this, tab] { setTab(tab); });
         return button;
     };
@@ -554,12 +470,12 @@ QWidget* DeveloperStorageView::listToolbar() {
         {tabButton(QStringLiteral("By tool \u00B7 %1").arg(c.toolGroups("").size() + c.commandOnlyTools().size()),
                    Rules::Tab::tools),
          tabButton(QStringLiteral("Projects \u00B7 %1").arg(c.projectGroups("").size()), Rules::Tab::projects)});
-    if (tab_ == Rules::Tab::projects) {
+    if (screen_.tab.get() == Rules::Tab::projects) {
         auto* order = new QComboBox;
         orderPicker_ = order;
         order->setAccessibleName(QStringLiteral("Sort by"));
         for (const auto option : Rules::allProjectOrders) order->addItem(qs(Rules::rawValue(option)));
-        order->setCurrentIndex(orderIndex(order_));
+        order->setCurrentIndex(orderIndex(screen_.order.get()));
         order->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         order->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         connect(order, &QComboBox::activated, this,
@@ -568,8 +484,9 @@ QWidget* DeveloperStorageView::listToolbar() {
         controls->add(order);
     }
 
-    search_->setPlaceholderText(tab_ == Rules::Tab::projects ? QStringLiteral("Find a project\u2026")
-                                                             : QStringLiteral("Find a tool or folder\u2026"));
+    search_->setPlaceholderText(screen_.tab.get() == Rules::Tab::projects
+                                    ? QStringLiteral("Find a project\u2026")
+                                    : QStringLiteral("Find a tool or folder\u2026"));
     search_->show();
     auto* magnifier = new SymbolView("magnifyingglass", 12, SorvelPalette::inkMuted);
     magnifier->setAccessibleName(QString());

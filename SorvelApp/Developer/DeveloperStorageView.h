@@ -5,13 +5,12 @@
 #pragma once
 
 #include "SorvelApp/Developer/Logic/DeveloperCleanerController.h"
+#include "SorvelApp/Developer/Logic/DeveloperScreenController.h"
 #include "SorvelApp/Developer/Logic/DeveloperScreenRules.h"
 #include "SorvelApp/Developer/DeveloperGroupCards.h"
 #include "SorvelApp/Developer/DeveloperSheets.h"
 #include "SorvelApp/Shared/SectionScreen.h"
-#include "platform/Uuid.h"
 
-#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -53,13 +52,14 @@ public:
     ~DeveloperStorageView() override;
 
     DeveloperCleanerController& controller() const { return *services_.controller; }
-    DeveloperScreenRules::Tab tab() const { return tab_; }
-    void setTab(DeveloperScreenRules::Tab tab);
+    DeveloperScreenController& screen() { return screen_; }
+    DeveloperScreenRules::Tab tab() const { return screen_.tab.get(); }
+    void setTab(DeveloperScreenRules::Tab tab) { screen_.setTab(tab); }
     void setQuery(const QString& query);
-    void setOrder(DeveloperScreenRules::ProjectOrder order);
+    void setOrder(DeveloperScreenRules::ProjectOrder order) { screen_.setOrder(order); }
     // Opens or closes a group (a tool's raw value or a project's path).
     void toggleExpanded(const std::string& id);
-    const std::set<std::string>& expanded() const { return expanded_; }
+    const std::set<std::string>& expanded() const { return screen_.expanded.get(); }
 
     // The sheets' content, shown in a sheet of the window when there is one.
     void showDetails(const DeveloperFinding& finding) { sheets_.showDetails(finding); }
@@ -77,20 +77,19 @@ public:
     QWidget* page() const { return page_; }
 
 private:
-    // One part of the page, kept while what it shows is unchanged.
+    // One part of the page, kept while what it shows (its key) is unchanged.
+    template <class Key>
     struct Kept {
-        std::string signature;
+        Key key;
         QWidget* widget = nullptr;
     };
 
     void refresh();
-    // Puts what `make` builds in `slot`, unless the part there already shows `signature`.
-    void keep(Box* slot, Kept& part, std::string signature, const std::function<QWidget*()>& make);
-    std::string contentSignature() const;
-    std::string toolbarSignature() const;
-    // What a group's card shows: its findings and their state, whether it is open, and the controller's state.
-    std::string cardSignature(const std::string& id, const std::vector<DeveloperFinding>& findings,
-                              bool withCommands) const;
+    // Puts what `make` builds in `slot`, unless the part there already shows `key`.
+    template <class Key>
+    void keep(Box* slot, Kept<Key>& part, Key key, const std::function<QWidget*()>& make);
+    DeveloperScreenController::CardKey cardKey(const std::string& id, const std::vector<DeveloperFinding>& findings,
+                                               bool withCommands) const;
     // The list's cards in their order, each built again only when what it shows changed.
     void fillList();
     QWidget* header();
@@ -104,36 +103,28 @@ private:
     // The rows of an open group, sliding open or closed when its disclosure was just used.
     QWidget* disclosed(const std::string& id, Box* rows);
     QWidget* bottomBar(const std::vector<DeveloperFinding>& selected);
-    void trackScanState(bool scanning);
     // While a scan replaces the lists the page is short and scrolls back to its top; the offset it had is put back
     // once the new lists are laid out, so what was under the pointer stays there.
     void holdPagePosition(bool listed);
 
     Services services_;
     DeveloperSheets sheets_;
-    DeveloperScreenRules::Tab tab_ = DeveloperScreenRules::Tab::tools;
-    QString query_;
-    std::set<std::string> expanded_;
+    DeveloperScreenController screen_;
+    // The group whose rows slide open or closed in the next redraw.
     std::optional<std::string> opening_;
     std::optional<std::string> closing_;
-    DeveloperScreenRules::ProjectOrder order_ = DeveloperScreenRules::ProjectOrder::size;
-    std::optional<Uuid> scanOperation_;
-    bool wasScanning_ = false;
     QWidget* page_ = nullptr;
     Box* pageColumn_ = nullptr;
     Box* contentSlot_ = nullptr;
     Box* noticeSlot_ = nullptr;
     Box* toolbarSlot_ = nullptr;
     Box* list_ = nullptr;
-    Kept content_;
-    Kept notice_;
-    Kept toolbar_;
-    std::map<std::string, Kept> cards_;
-    // Counts the controller's new results and command runs, so a signature can name them.
-    std::uint64_t resultRevision_ = 0;
-    std::uint64_t commandRevision_ = 0;
+    Kept<DeveloperScreenController::ContentKey> content_;
+    Kept<std::optional<std::string>> notice_;
+    Kept<DeveloperScreenController::ToolbarKey> toolbar_;
+    std::map<std::string, Kept<DeveloperScreenController::ListKey>> cards_;
     Box* bar_ = nullptr;
-    Kept barContent_;
+    Kept<DeveloperScreenController::BarKey> barContent_;
     // The projects' sort picker while the toolbar shows one.
     QComboBox* orderPicker_ = nullptr;
     QLineEdit* search_ = nullptr;

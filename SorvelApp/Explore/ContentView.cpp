@@ -65,7 +65,6 @@ namespace sorvel {
 
 namespace {
 
-constexpr const char* colorByKindKey = "treemapColorByKind";
 constexpr int contentMinimum = 160;
 // What the content keeps when the card is shorter than its rows and the least height together.
 constexpr int contentFloor = 56;
@@ -78,13 +77,21 @@ ContentView::ContentView(const ExploreServices& services, ExploreControllers con
     : SectionScreen(parent),
       services_(services),
       controllers_(std::move(controllers)),
-      filter_(controllers_.nameFilter.get()) {
+      filter_(controllers_.nameFilter.get()),
+      screen_({.session = services.session,
+               .navigation = services.navigation,
+               .filter = *filter_,
+               .telemetry = services.telemetry,
+               .defaults = services.defaults,
+               .notifications = services.notifications,
+               .home = services.cleanup.home(),
+               .act = [this](ItemMenuAction action, NodeID id, const FileURL& url) { act(action, id, url); }}) {
     setAccessibleName(QStringLiteral("Files"));
 
     // The main card.
     folderHeader_ = new FolderHeaderView(services_);
     const ExploreModeRow modeRow =
-        makeExploreModeRow(exploreMode_, this,
+        makeExploreModeRow(screen_.exploreMode.get(), this,
                            {.pickMode = [this](ExploreMode mode) { setExploreMode(mode); },
                             .queryChanged = [this](const QString& text) { setQuery(text.toStdString()); },
                             .clearQuery = [this] { clearQuery(); }});
@@ -173,7 +180,7 @@ ContentView::ContentView(const ExploreServices& services, ExploreControllers con
     });
 
     kindsButton_ = new SorvelLinkButton(QStringLiteral("File kinds"));
-    connect(kindsButton_, &QAbstractButton::clicked, this, [this] { setShowKinds(!showKinds_); });
+    connect(kindsButton_, &QAbstractButton::clicked, this, [this] { setShowKinds(!showKinds()); });
     Box* footer = HStack(Qt::AlignVCenter, 8, {Spacer{0}, kindsButton_});
     footer->padding(Edges{0, 23, 17, 23});
     fillWidth(footer);
@@ -235,10 +242,17 @@ ContentView::ContentView(const ExploreServices& services, ExploreControllers con
     Observe::changes(this, session.isScanning, session.progress, session.scanRootID, navigation.treemapRootID,
                      navigation.selection, navigation.sizeMode, session.kinds, navigation.highlightedKinds,
                      session.unreadableCount, session.protectedSkips, [this] { refresh(); });
-    Observe::changes(this, session.store, [this] { refresh(); });
+    Observe::changes(this, session.store, screen_.exploreMode, [this] { refresh(); });
+    Observe::changes(this, screen_.sortKey, [this] {
+        outline_->setSortKey(screen_.sortKey.get());
+        refresh();
+    });
+    Observe::changes(this, screen_.showKinds, [this] { showKindsPopover(); });
+    Observe::changes(this, screen_.getInfoNodeID, [this] { showGetInfo(); });
+    Observe::changes(this, screen_.previewURL, [this] { showPreview(); });
     connect(this, &SectionScreen::activeChanged, this, [this](bool active) {
         if (shown_) services_.navigation.setExploreActive(active);
-        observeNotifications();
+        screen_.setActive(isActive());
     });
     connect(this, &SectionScreen::windowWidthChanged, this, [this] { refreshCompact(); });
     refresh();
@@ -264,37 +278,19 @@ QAbstractButton* ContentView::modeButton(ExploreMode mode) const {
     return nullptr;
 }
 
-void ContentView::setExploreMode(ExploreMode mode) {
-    if (mode == exploreMode_) return;
-    exploreMode_ = mode;
-    trackExploreAction(services_.telemetry, TelemetryAction::filter);
-    refresh();
-}
-
 void ContentView::setQuery(const std::string& query) {
-    if (query == filter_->query()) return;
+    if (query == screen_.query()) return;
     if (search_->text().toStdString() != query) {
         QSignalBlocker blocker(search_);
         search_->setText(QString::fromStdString(query));
     }
-    filter_->setQuery(query);
+    screen_.setQuery(query);
     refresh();
 }
 
-void ContentView::setSortKey(OutlineSortKey key) {
-    if (key == sortKey_) return;
-    sortKey_ = key;
-    trackExploreAction(services_.telemetry, TelemetryAction::sort);
-    outline_->setSortKey(key);
-    refresh();
-}
-
-void ContentView::setShowKinds(bool show) {
-    if (show == showKinds_) return;
-    showKinds_ = show;
-    trackExploreAction(services_.telemetry, TelemetryAction::filter);
-    if (show) {
-        presentKinds();
+void ContentView::showKindsPopover() {
+    if (screen_.showKinds.get()) {
+        if (!kindsPopover_) presentKinds();
     } else if (kindsPopover_) {
         kindsPopover_->close();
     }
@@ -314,7 +310,7 @@ void ContentView::presentKinds() {
     layout->addWidget(new FileKindsPanel(services_));
     kindsPopover_ = popover;
     connect(popover, &QObject::destroyed, this, lifetime_.guard([this](QObject*) {
-        if (showKinds_) setShowKinds(false);
+        if (showKinds()) setShowKinds(false);
     }));
     const QPoint below = kindsButton_->mapToGlobal(QPoint(kindsButton_->width() - 320, kindsButton_->height() + 4));
     QPoint origin = below;
@@ -325,104 +321,21 @@ void ContentView::presentKinds() {
     popover->show();
 }
 
-bool ContentView::colorByKind() const { return services_.defaults.boolForKey(colorByKindKey); }
-
 void ContentView::setColorByKind(bool colorByKind) {
-    services_.defaults.set(colorByKindKey, PropertyListValue(colorByKind));
+    screen_.setColorByKind(colorByKind);
     if (auto* treemap = qobject_cast<TreemapView*>(treemap_)) treemap->setColorByKind(colorByKind);
     refresh();
 }
 
-void ContentView::setGetInfoNodeID(std::optional<NodeID> id) {
-    const bool appears = id && !getInfoSheet_;
-    getInfoNodeID_ = id;
-    if (appears) {
-        trackExploreAction(services_.telemetry, TelemetryAction::inspect);
-        presentGetInfo();
-    }
-    if (!id && getInfoSheet_) Sheets::end(getInfoSheet_, 0);
-}
-
-void ContentView::setPreviewURL(std::optional<FileURL> url) {
-    const bool appears = url && !previewSheet_;
-    previewURL_ = std::move(url);
-    if (appears) {
-        trackExploreAction(services_.telemetry, TelemetryAction::preview);
-        presentPreview();
-    }
-    if (!previewURL_ && previewSheet_) Sheets::end(previewSheet_, 0);
-}
-
-NodeID ContentView::targetNodeID() const {
-    return ExploreScreenRules::targetNodeID(services_.navigation.selection.get(),
-                                            services_.navigation.treemapRootID.get());
-}
-
-std::string ContentView::contentKey() const {
-    const ScanSession& session = services_.session;
-    return ExploreScreenRules::contentKey(session.isScanning.get(), session.store.get() != nullptr, exploreMode_,
-                                          query());
-}
-
-void ContentView::preview(NodeID id) {
-    ScanSession& session = services_.session;
-    const auto& store = session.store.get();
-    if (!store || id < 0 || id >= store->count()) return;
-    services_.navigation.select(id);
-    setPreviewURL(store->url(id));
-}
-
-void ContentView::showInfoForTarget() { setGetInfoNodeID(targetNodeID()); }
-
-void ContentView::previewTarget() {
-    const auto& store = services_.session.store.get();
-    const NodeID id = targetNodeID();
-    if (!store || id < 0 || id >= store->count()) return;
-    setPreviewURL(store->url(id));
-}
-
-void ContentView::scanHomeFolder() {
-    trackExploreAction(services_.telemetry, TelemetryAction::chooseFolder);
-    services_.session.startScan(services_.cleanup.home());
-}
-
-void ContentView::requestOpenPanel() { services_.notifications.post(Notifications::RequestOpenPanel{}); }
-
-void ContentView::handleShowGetInfo(NodeID node) {
-    if (isActive()) setGetInfoNodeID(node);
-}
-
-void ContentView::handleMenuAction(ItemMenuAction action) {
-    if (isActive()) perform(action);
-}
-
-void ContentView::perform(ItemMenuAction action) {
-    ScanSession& session = services_.session;
-    const auto& store = session.store.get();
-    const NodeID id = targetNodeID();
-    if (!store || id < 0 || id >= store->count()) return;
-    ActionTarget target(services_, id, store->url(id));
+void ContentView::act(ItemMenuAction action, NodeID id, const FileURL& url) {
+    ActionTarget target(services_, id, url);
     switch (action) {
     case ItemMenuAction::open: return target.open();
     case ItemMenuAction::reveal: return target.reveal();
-    case ItemMenuAction::getInfo: return setGetInfoNodeID(id);
+    case ItemMenuAction::getInfo: return;  // the controller opens the sheet itself
     case ItemMenuAction::copyPath: return target.copyPath();
     case ItemMenuAction::trash: return target.moveToTrash();
     }
-}
-
-void ContentView::observeNotifications() {
-    if (!isActive()) {
-        showGetInfoObservation_.cancel();
-        menuActionObservation_.cancel();
-        return;
-    }
-    using namespace Notifications;
-    NotificationCenter& center = services_.notifications;
-    showGetInfoObservation_ =
-        center.observe<ShowGetInfo>([this](const ShowGetInfo& note) { handleShowGetInfo(note.node); });
-    menuActionObservation_ =
-        center.observe<MenuAction>([this](const MenuAction& note) { handleMenuAction(note.action); });
 }
 
 bool ContentView::eventFilter(QObject* watched, QEvent* event) {
@@ -494,15 +407,15 @@ void ContentView::refreshAccessButton() {
 void ContentView::refresh() {
     const ScanSession& session = services_.session;
     const std::string& q = query();
-    const ExploreScreenRules::ToolbarEnd end = ExploreScreenRules::toolbarEnd(exploreMode_, q);
-    modePicker_->setSelected(qs(ExploreModes::pickerTitle(exploreMode_)));
-    modePicker_->setToolTip(QString::fromStdString(ExploreScreenRules::modeHint(exploreMode_, q)));
+    const ExploreScreenRules::ToolbarEnd end = ExploreScreenRules::toolbarEnd(exploreMode(), q);
+    modePicker_->setSelected(qs(ExploreModes::pickerTitle(exploreMode())));
+    modePicker_->setToolTip(QString::fromStdString(ExploreScreenRules::modeHint(exploreMode(), q)));
     clearSearch_->setVisible(!q.empty());
     sizePicker_->setCurrentIndex(services_.navigation.sizeMode.get() == SizeMode::physical ? 0 : 1);
-    colorByGroup_->setVisible(ExploreScreenRules::showsColorBy(exploreMode_, q));
+    colorByGroup_->setVisible(ExploreScreenRules::showsColorBy(exploreMode(), q));
     colorBy_->setCurrentIndex(colorByKind() ? 1 : 0);
     sortGroup_->setVisible(end == ExploreScreenRules::ToolbarEnd::sortPicker);
-    sortPicker_->setCurrentIndex(static_cast<int>(sortKey_));
+    sortPicker_->setCurrentIndex(static_cast<int>(sortKey()));
     toolbarNote_->setVisible(end == ExploreScreenRules::ToolbarEnd::treemapNote ||
                              end == ExploreScreenRules::ToolbarEnd::ageNote);
     toolbarNote_->setText(end == ExploreScreenRules::ToolbarEnd::ageNote ? QStringLiteral("By last change")
@@ -541,7 +454,7 @@ void ContentView::refreshInspector() {
 void ContentView::refreshContent() {
     const ScanSession& session = services_.session;
     const std::string& q = query();
-    const std::string key = contentKey();
+    const std::string key = screen_.contentKey();
     if (key != shownContentKey_) {
         const bool animated = !shownContentKey_.empty() && !ReducedMotion::isOn(services_.defaults);
         shownContentKey_ = key;
@@ -551,7 +464,7 @@ void ContentView::refreshContent() {
             contentCover_->setVeil(0);
     }
     const auto shown =
-        ExploreScreenRules::content(session.isScanning.get(), session.store.get() != nullptr, exploreMode_, q);
+        ExploreScreenRules::content(session.isScanning.get(), session.store.get() != nullptr, exploreMode(), q);
     switch (shown) {
     case ExploreScreenRules::Content::scanning: {
         scanningView_->setProgress(session.progress.get());
@@ -572,7 +485,7 @@ void ContentView::refreshContent() {
 
 void ContentView::refreshLegend() {
     const ScanSession& session = services_.session;
-    const bool visible = ExploreScreenRules::showsLegend(colorByKind(), exploreMode_, query(),
+    const bool visible = ExploreScreenRules::showsLegend(colorByKind(), exploreMode(), query(),
                                                          session.store.get() != nullptr, session.isScanning.get());
     legend_->setVisible(visible);
     if (visible) legend_->setKinds(session.kinds.get(), services_.navigation.highlightedKinds.get());
@@ -599,38 +512,42 @@ void ContentView::environmentChanged() {
     fitContentHeight();
 }
 
-void ContentView::presentGetInfo() {
-    // An id outside the tree still opens the sheet, which then says that nothing is selected.
-    QWidget* window = Sheets::parentWindowCandidate();
-    if (window && getInfoNodeID_) {
-        auto* content = new GetInfoView(services_, *getInfoNodeID_, [this] { setGetInfoNodeID(std::nullopt); });
-        getInfoSheet_ = Sheets::present(window, content, lifetime_.guard([this](int) {
-            getInfoSheet_ = nullptr;
-            getInfoNodeID_.reset();
-        }));
+void ContentView::showGetInfo() {
+    const std::optional<NodeID> id = screen_.getInfoNodeID.get();
+    if (id && !getInfoSheet_) {
+        // An id outside the tree still opens the sheet, which then says that nothing is selected.
+        if (QWidget* window = Sheets::parentWindowCandidate()) {
+            auto* content = new GetInfoView(services_, *id, [this] { setGetInfoNodeID(std::nullopt); });
+            getInfoSheet_ = Sheets::present(window, content, lifetime_.guard([this](int) {
+                getInfoSheet_ = nullptr;
+                screen_.getInfoDismissed();
+            }));
+        }
+        // Nothing was shown: the next request must be able to open it.
+        if (!getInfoSheet_) screen_.getInfoDismissed();
     }
-    // Nothing was shown: the next request must be able to open it.
-    if (!getInfoSheet_) getInfoNodeID_.reset();
+    if (!id && getInfoSheet_) Sheets::end(getInfoSheet_, 0);
 }
 
-void ContentView::presentPreview() {
-    QWidget* window = Sheets::parentWindowCandidate();
-    if (!window || !previewURL_) {
-        previewURL_.reset();
-        return;
+void ContentView::showPreview() {
+    const std::optional<FileURL>& url = screen_.previewURL.get();
+    if (url && !previewSheet_) {
+        QWidget* window = Sheets::parentWindowCandidate();
+        if (!window) return screen_.previewDismissed();
+        auto* done = new SorvelButton(QStringLiteral("Done"), true);
+        done->setShortcut(QKeySequence(Qt::Key_Escape));
+        auto* preview = new NativeFilePreview(*url, *controllers_.preview);
+        preview->setMinimumSize(600, 430);
+        Box* content = VStack(Qt::AlignHCenter, 12, {preview, done});
+        content->padding(20);
+        connect(done, &QAbstractButton::clicked, this, [this] { setPreviewURL(std::nullopt); });
+        previewSheet_ = Sheets::present(window, content, lifetime_.guard([this](int) {
+            previewSheet_ = nullptr;
+            screen_.previewDismissed();
+        }));
+        if (!previewSheet_) return screen_.previewDismissed();
     }
-    auto* done = new SorvelButton(QStringLiteral("Done"), true);
-    done->setShortcut(QKeySequence(Qt::Key_Escape));
-    auto* preview = new NativeFilePreview(*previewURL_, *controllers_.preview);
-    preview->setMinimumSize(600, 430);
-    Box* content = VStack(Qt::AlignHCenter, 12, {preview, done});
-    content->padding(20);
-    connect(done, &QAbstractButton::clicked, this, [this] { setPreviewURL(std::nullopt); });
-    previewSheet_ = Sheets::present(window, content, lifetime_.guard([this](int) {
-        previewSheet_ = nullptr;
-        previewURL_.reset();
-    }));
-    if (!previewSheet_) previewURL_.reset();
+    if (!url && previewSheet_) Sheets::end(previewSheet_, 0);
 }
 
 }  // namespace sorvel

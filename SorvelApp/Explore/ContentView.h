@@ -1,17 +1,14 @@
 // The Files section's screen: the scanned tree as a treemap, an outline, large and old files or an
 // age map, with the folder header, the name filter, the toolbar, notices, the inspector column, the
-// kinds popover and the Get Info and preview sheets. It keeps only view state; the tree, roots,
-// selection, size mode and kinds belong to the session.
+// kinds popover and the Get Info and preview sheets. It renders the screen's controller and forwards to it; the
+// tree, roots, selection, size mode and kinds belong to the session.
 #pragma once
 
 #include "SorvelApp/Explore/ExploreScanningCard.h"
 #include "SorvelApp/Explore/KindLegendStrip.h"
 #include "SorvelApp/Explore/Logic/ExploreServices.h"
-#include "SorvelApp/Explore/Logic/ExploreScreenRules.h"
+#include "SorvelApp/Explore/Logic/ExploreScreenController.h"
 #include "SorvelApp/Explore/ExploreControllers.h"
-#include "SorvelApp/Explore/Logic/OutlineSortKey.h"
-#include "SorvelApp/Shared/Logic/ItemMenuAction.h"
-#include "SorvelApp/Shared/Logic/NotificationCenter.h"
 #include "SorvelApp/Shared/SectionScreen.h"
 #include "SorvelApp/Toolkit/Box.h"
 #include "platform/FileURL.h"
@@ -51,38 +48,37 @@ public:
     ContentView(const ExploreServices& services, ExploreControllers controllers, QWidget* parent = nullptr);
     ~ContentView() override;
 
-    // View state.
-    ExploreMode exploreMode() const { return exploreMode_; }
-    void setExploreMode(ExploreMode mode);
-    const std::string& query() const { return filter_->query(); }
+    ExploreScreenController& screen() { return screen_; }
+
+    // The screen's state, kept by its controller.
+    ExploreMode exploreMode() const { return screen_.exploreMode.get(); }
+    void setExploreMode(ExploreMode mode) { screen_.setExploreMode(mode); }
+    const std::string& query() const { return screen_.query(); }
     void setQuery(const std::string& query);
     void clearQuery() { setQuery(""); }
     std::shared_ptr<const NodeIDSet> visibleIDs() const { return filter_->visibleIDs.get(); }
-    OutlineSortKey sortKey() const { return sortKey_; }
-    void setSortKey(OutlineSortKey key);
-    bool showKinds() const { return showKinds_; }
-    void setShowKinds(bool show);
-    bool colorByKind() const;
+    OutlineSortKey sortKey() const { return screen_.sortKey.get(); }
+    void setSortKey(OutlineSortKey key) { screen_.setSortKey(key); }
+    bool showKinds() const { return screen_.showKinds.get(); }
+    void setShowKinds(bool show) { screen_.setShowKinds(show); }
+    bool colorByKind() const { return screen_.colorByKind(); }
     void setColorByKind(bool colorByKind);
-    std::optional<NodeID> getInfoNodeID() const { return getInfoNodeID_; }
-    void setGetInfoNodeID(std::optional<NodeID> id);
-    const std::optional<FileURL>& previewURL() const { return previewURL_; }
-    void setPreviewURL(std::optional<FileURL> url);
+    std::optional<NodeID> getInfoNodeID() const { return screen_.getInfoNodeID.get(); }
+    void setGetInfoNodeID(std::optional<NodeID> id) { screen_.setGetInfoNodeID(id); }
+    const std::optional<FileURL>& previewURL() const { return screen_.previewURL.get(); }
+    void setPreviewURL(std::optional<FileURL> url) { screen_.setPreviewURL(std::move(url)); }
+    NodeID targetNodeID() const { return screen_.targetNodeID(); }
+    std::string contentKey() const { return screen_.contentKey(); }
 
-    // Derived values.
-    NodeID targetNodeID() const;
-    std::string contentKey() const;
-
-    // The callbacks handed to the hosted views.
-    void preview(NodeID id);
-    void showInfoForTarget();
-    void previewTarget();
-    void scanHomeFolder();
-    void requestOpenPanel();
-    // The notifications the screen answers while it is active.
-    void handleShowGetInfo(NodeID node);
-    void handleMenuAction(ItemMenuAction action);
-    void perform(ItemMenuAction action);
+    // The callbacks handed to the hosted views and the notifications the screen answers while it is active.
+    void preview(NodeID id) { screen_.preview(id); }
+    void showInfoForTarget() { screen_.showInfoForTarget(); }
+    void previewTarget() { screen_.previewTarget(); }
+    void scanHomeFolder() { screen_.scanHomeFolder(); }
+    void requestOpenPanel() { screen_.requestOpenPanel(); }
+    void handleShowGetInfo(NodeID node) { screen_.handleShowGetInfo(node); }
+    void handleMenuAction(ItemMenuAction action) { screen_.handleMenuAction(action); }
+    void perform(ItemMenuAction action) { screen_.perform(action); }
 
     // What a user sees, for tests.
     QStackedWidget* contentStack() const { return content_; }
@@ -132,19 +128,18 @@ private:
     void refreshLegend();
     void refreshCompact();
     void fitSearchCap();
-    void observeNotifications();
-    void presentGetInfo();
-    void presentPreview();
+    // The sheets and the popover follow the controller's state.
+    void showGetInfo();
+    void showPreview();
+    void showKindsPopover();
     void presentKinds();
+    // Runs the Item menu's other actions on a node.
+    void act(ItemMenuAction action, NodeID id, const FileURL& url);
 
     ExploreServices services_;
     ExploreControllers controllers_;
     NameFilterRunner* filter_;
-    ExploreMode exploreMode_ = ExploreMode::treemap;
-    OutlineSortKey sortKey_ = OutlineSortKey::size;
-    bool showKinds_ = false;
-    std::optional<NodeID> getInfoNodeID_;
-    std::optional<FileURL> previewURL_;
+    ExploreScreenController screen_;
     bool shown_ = false;
     // The content last shown; a change fades the new content in.
     std::string shownContentKey_;
@@ -190,8 +185,6 @@ private:
     SheetWindow* getInfoSheet_ = nullptr;
     SheetWindow* previewSheet_ = nullptr;
     Subscription visibleIDsObservation_;
-    NotificationCenter::Observation showGetInfoObservation_;
-    NotificationCenter::Observation menuActionObservation_;
     // Callbacks handed out reach this view only while it lives.
     Lifetime lifetime_;
 };

@@ -62,11 +62,11 @@ std::unique_ptr<CleanupCoordinator> AppControllers::cleanup(OperationLock& lock,
 std::unique_ptr<HomeJunkScanController> AppControllers::homeScan(CleanupCoordinator& cleanup,
                                                                  const SkippedFolders& skipped, bool keepsHistories,
                                                                  AppLeftoversController& leftovers,
+                                                                 const PoliteQuit& quit,
                                                                  std::function<bool()> resultCurrent) {
     HomeScanOperations operations = HomeScanOperations::system();
-    // The desktop is looked up when asked, not when the controller is made.
-    operations.runningApps = [] {
-        return PoliteQuit::system().reachable([] { return CleanupRunningApp::running(std::nullopt); })();
+    operations.runningApps = [&quit] {
+        return quit.reachable([] { return CleanupRunningApp::running(std::nullopt); })();
     };
     auto home = std::make_unique<HomeJunkScanController>(HomeJunkScanController::Services{
         .executor = QtMainThreadExecutor::shared(),

@@ -11,6 +11,7 @@ class CleanupCoordinator;
 class HomeJunkScanController;
 class NotificationCenter;
 class OperationLock;
+class PoliteQuit;
 struct RelocationControllers;
 class SkippedFolders;
 class SorvelAdminHelper;
@@ -27,10 +28,10 @@ std::unique_ptr<CleanupCoordinator> cleanup(OperationLock& lock, NotificationCen
                                             SorvelAdminHelper& helper);
 // The Home scan: Full scans, no scan while the engine is busy, every completed result told to the engine, the
 // running apps askable where the desktop offers a channel, a full scan ending with a fresh list of `leftovers`, and
-// no recheck while `resultCurrent` says no.
+// no recheck while `resultCurrent` says no. `quit` outlives the controller.
 std::unique_ptr<HomeJunkScanController> homeScan(CleanupCoordinator& cleanup, const SkippedFolders& skipped,
                                                  bool keepsHistories, AppLeftoversController& leftovers,
-                                                 std::function<bool()> resultCurrent);
+                                                 const PoliteQuit& quit, std::function<bool()> resultCurrent);
 // The administrator helper's client: the running program against the installed application, the helper's systemd
 // unit, and the approval page the texts name (no desktop here handles that address).
 std::unique_ptr<SorvelAdminHelper> adminHelper();

@@ -110,10 +110,10 @@ DuplicatesView::Services duplicatesServices(const ShellServices& services) {
 
 // Asks the running app at `path` to quit the ordinary way: it may ask to save or refuse; nothing waits for it.
 // False only when it runs and nothing could be sent: no window and no quit action to ask.
-bool quitRunningApp(const std::string& path) {
+bool quitRunningApp(const PoliteQuit& quit, const std::string& path) {
     for (const auto& app : RunningApplications::list())
         if (app.bundleURL && app.bundleURL->path == path) {
-            if (PoliteQuit::system().request(app.processID, app.startTime)) return true;
+            if (quit.request(app.processID, app.startTime)) return true;
             // An app that ended meanwhile needs no word: its row becomes movable.
             const auto again = RunningApplications::list();
             return std::none_of(again.begin(), again.end(), [&](const RunningApplication& each) {
@@ -159,8 +159,8 @@ SectionScreen* SectionScreenCatalog::make(SorvelSection section, const ShellServ
                         [&defaults = services.defaults] {
                             return SystemJunkController::scanSystemJunkEnabled(defaults);
                         },
-                    .activate =
-                        [](const HomeQuitApp& app) { return PoliteQuit::system().activate(app.id, app.startTime); },
+                    .activate = [&quit = services.politeQuit](
+                                    const HomeQuitApp& app) { return quit.activate(app.id, app.startTime); },
                     .identity = runningAppIdentity,
                 }),
                 .controller = *services.homeController,
@@ -210,7 +210,8 @@ SectionScreen* SectionScreenCatalog::make(SorvelSection section, const ShellServ
                 .cleanup = *services.cleanup,
                 .applications = *list,
                 .adminHelper = services.adminHelper,
-                .quitChannel = [](MainThreadTimer& timer) { return PoliteQuit::system().uninstallChannel(timer); },
+                .quitChannel =
+                    [&quit = services.politeQuit](MainThreadTimer& timer) { return quit.uninstallChannel(timer); },
                 .openHandoff = openHandoffOnDesktop,
             });
             return new ApplicationsView(ApplicationsView::Services{
@@ -243,7 +244,8 @@ SectionScreen* SectionScreenCatalog::make(SorvelSection section, const ShellServ
                     if (!folder) return std::nullopt;
                     return std::vector<FileURL>{*folder};
                 },
-                .quitApp = quitRunningApp,
+                .quitApp = [&quit =
+                                services.politeQuit](const std::string& path) { return quitRunningApp(quit, path); },
             });
         }
         break;

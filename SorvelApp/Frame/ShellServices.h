@@ -25,6 +25,7 @@ class HomeQuitController;
 class HomeScanActivity;
 class NotificationCenter;
 class OperationLockPublisher;
+class PoliteQuit;
 struct RelocationControllers;
 class ScanNavigation;
 class ScanSession;
@@ -46,6 +47,8 @@ struct ShellServices {
     SorvelStorageStatusStore& storage;
     SorvelInputModality& inputModality;
     SorvelFullDiskAccess& fullDiskAccess;
+    // Asks running apps to quit or come forward, through the desktop the frame found.
+    const PoliteQuit& politeQuit;
 
     // The scan session with the navigation of its tree and its duplicate analysis: folder scans, the error
     // dialog, the sidebar's badge, the Files and history screens. All three or none.

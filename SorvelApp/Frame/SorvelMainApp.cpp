@@ -118,15 +118,15 @@ SorvelMainApp::SorvelMainApp(Services services, QObject* parent)
           .skippedFolders = *skippedFolders_,
           .telemetry = services_.telemetry,
       })),
-      home_(services_.homeScan
-                ? nullptr
-                : AppControllers::homeScan(*cleanup_, *skippedFolders_, services_.keepsHistories, *leftovers_,
-                                           [this] { return !homeQuit_ || !homeQuit_->needsRescan.get(); })),
+      politeQuit_(std::make_unique<PoliteQuit>(PoliteQuit::system())),
+      home_(services_.homeScan ? nullptr
+                               : AppControllers::homeScan(
+                                     *cleanup_, *skippedFolders_, services_.keepsHistories, *leftovers_, *politeQuit_,
+                                     [this] { return !homeQuit_ || !homeQuit_->needsRescan.get(); })),
       delegate_(std::make_unique<SorvelAppDelegate>(services_.defaults, services_.telemetry, services_.notifications,
                                                     services_.arguments)),
       commands_(std::make_unique<SorvelMenuCommands>(services_.notifications)),
       storageMonitor_(MenuBarWiring::storageMonitor(services_.defaults)),
-      politeQuit_(std::make_unique<PoliteQuit>(PoliteQuit::system())),
       menuBarExtra_(std::make_unique<MenuBarExtra>(services_.defaults, storageMonitor_.get())),
       updater_(std::make_unique<SorvelUpdater>(services_.defaults, updaterOptions())),
       reminderCenter_(std::make_unique<SorvelSystemReminderCenter>(
@@ -347,6 +347,7 @@ QWidget* SorvelMainApp::makeMainWindow() {
         .storage = services_.storage,
         .inputModality = services_.inputModality,
         .fullDiskAccess = services_.fullDiskAccess,
+        .politeQuit = *politeQuit_,
         .session = scanSession_.get(),
         .navigation = navigation_.get(),
         .duplicates = duplicates_.get(),

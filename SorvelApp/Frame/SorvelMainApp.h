@@ -162,6 +162,8 @@ private:
     std::unique_ptr<ScanNavigation> navigation_;
     std::unique_ptr<ScanSession> scanSession_;
     std::unique_ptr<DuplicatesController> duplicates_;
+    // Asks running apps to quit or come forward; the Home scan and the screens ask through it.
+    std::unique_ptr<PoliteQuit> politeQuit_;
     std::unique_ptr<HomeJunkScanController> home_;
     // Home's quitting apps and cleanup run, over the Home scan; they go before the controller.
     std::unique_ptr<HomeQuitController> homeQuit_;
@@ -170,7 +172,6 @@ private:
     std::unique_ptr<SorvelMenuCommands> commands_;
     // The menu-bar extra's data source, for the application's whole life; the extra shows it.
     std::unique_ptr<SorvelStorageMonitor> storageMonitor_;
-    std::unique_ptr<PoliteQuit> politeQuit_;
     std::unique_ptr<MenuBarExtra> menuBarExtra_;
     Subscription homeResultObservation_;
     // The updater's gate takes the cleanup engine's lock, so it goes first.

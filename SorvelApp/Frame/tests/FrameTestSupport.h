@@ -14,6 +14,7 @@
 #include "SorvelApp/Home/Logic/Common/HomeScanActivity.h"
 #include "SorvelApp/Shared/Logic/NotificationCenter.h"
 #include "SorvelApp/Shared/OperationLockPublisher.h"
+#include "SorvelApp/Shared/PoliteQuit.h"
 #include "SorvelApp/Shared/SectionScreen.h"
 #include "SorvelApp/Shared/SorvelFullDiskAccess.h"
 #include "SorvelApp/Telemetry/Logic/tests/TelemetryTestSupport.h"
@@ -107,6 +108,7 @@ struct FrameHarness {
             .storage = storage,
             .inputModality = modality,
             .fullDiskAccess = fullDiskAccess,
+            .politeQuit = politeQuit,
             .session = connected ? session.get() : nullptr,
             .navigation = connected ? &session->navigation : nullptr,
             .duplicates = connected ? &session->duplicateAnalysis : nullptr,
@@ -234,6 +236,7 @@ struct FrameHarness {
     SorvelStorageStatusStore storage;
     SorvelInputModality modality;
     SorvelFullDiskAccess fullDiskAccess{[] { return FullDiskAccessStatus::granted; }};
+    PoliteQuit politeQuit = PoliteQuit::system();
     FakeHomeScanActivity homeScan;
     ScreenCounter screens;
     int settingsOpened = 0;

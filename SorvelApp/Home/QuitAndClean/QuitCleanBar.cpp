@@ -5,35 +5,8 @@
 
 #include <QtCore/QEasingCurve>
 #include <QtCore/QVariantAnimation>
-#include <QtGui/QPainter>
-#include <QtGui/QPainterPath>
-
-#include <algorithm>
 
 namespace sorvel {
-
-std::vector<double> QuitCleanHatch::lineStarts(double width, double height) {
-    std::vector<double> starts;
-    for (double x = -height; x < width; x += 6) starts.push_back(x);
-    return starts;
-}
-
-void QuitCleanHatch::draw(QPainter& painter, const QRectF& rect, ColorScheme scheme) {
-    painter.save();
-    painter.setClipRect(rect, Qt::IntersectClip);
-    painter.fillRect(rect, SorvelPalette::fill.resolve(scheme));
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(SorvelPalette::lavenderLine.resolve(scheme), 3));
-    const double h = rect.height();
-    for (const double x : lineStarts(rect.width(), h))
-        painter.drawLine(QPointF(rect.left() + x, rect.top() + h), QPointF(rect.left() + x + h, rect.top()));
-    painter.restore();
-}
-
-void QuitCleanHatch::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    draw(painter, QRectF(rect()), colorScheme());
-}
 
 QuitCleanBar::Segments QuitCleanBar::segments(std::int64_t ready, std::int64_t quitting, std::int64_t kept,
                                               double width) {
@@ -45,7 +18,9 @@ QuitCleanBar::Segments QuitCleanBar::segments(std::int64_t ready, std::int64_t q
 
 QuitCleanBar::QuitCleanBar(std::int64_t ready, std::int64_t quitting, std::int64_t kept, bool reduceMotion,
                            QWidget* parent)
-    : View(parent),
+    : SorvelSegmentedBar(
+          {.track = SorvelPalette::track, .separator = SorvelPalette::fill, .separatorWidth = separatorWidth, .gap = 0},
+          parent),
       ready_(ready),
       quitting_(quitting),
       kept_(kept),
@@ -54,6 +29,7 @@ QuitCleanBar::QuitCleanBar(std::int64_t ready, std::int64_t quitting, std::int64
     setFixedHeight(static_cast<int>(height));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     Accessibility::setHidden(this);
+    setSegmentLayout([this](double width) { return layOut(width); });
 }
 
 void QuitCleanBar::setCounts(std::int64_t ready, std::int64_t quitting, std::int64_t kept) {
@@ -84,35 +60,21 @@ void QuitCleanBar::setCounts(std::int64_t ready, std::int64_t quitting, std::int
     animation_->start();
 }
 
-void QuitCleanBar::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const ColorScheme scheme = colorScheme();
-    const QRectF bar(rect());
-    QPainterPath capsule;
-    capsule.addRoundedRect(bar, bar.height() / 2, bar.height() / 2);
-    painter.setClipPath(capsule);
-    painter.fillRect(bar, SorvelPalette::track.resolve(scheme));
-
+std::vector<QuitCleanBar::Segment> QuitCleanBar::layOut(double width) const {
     // The animated quitting count stands in for the whole total while it moves.
     const double quitting = shownQuitting_;
     const double total = static_cast<double>(ready_ + kept_) + quitting;
     const double denominator = total >= 2 ? total : 1.0;
-    const double width = bar.width();
-    const double readyWidth = static_cast<double>(ready_) * width / denominator;
-    const double quittingWidth = quitting * width / denominator;
     const double keptWidth = static_cast<double>(kept_) * width / denominator;
-    const QColor separator = SorvelPalette::fill.resolve(scheme);
-
-    painter.fillRect(QRectF(0, 0, readyWidth, bar.height()), SorvelPalette::violetFill.resolve(scheme));
-    painter.fillRect(QRectF(readyWidth, 0, quittingWidth, bar.height()), SorvelPalette::coralFill.resolve(scheme));
-    if (quitting > 0 && ready_ > 0)
-        painter.fillRect(QRectF(readyWidth, 0, std::min(separatorWidth, quittingWidth), bar.height()), separator);
-    const QRectF kept(readyWidth + quittingWidth, 0, keptWidth, bar.height());
-    if (keptWidth > 0) {
-        QuitCleanHatch::draw(painter, kept, scheme);
-        painter.fillRect(QRectF(kept.left(), 0, std::min(separatorWidth, keptWidth), bar.height()), separator);
-    }
+    return {
+        {.width = static_cast<double>(ready_) * width / denominator,
+         .tone = SorvelPalette::violetFill,
+         .separator = false},
+        {.width = quitting * width / denominator,
+         .tone = SorvelPalette::coralFill,
+         .separator = quitting > 0 && ready_ > 0},
+        {.width = keptWidth, .tone = SorvelHatch::Tone::lavender, .separator = keptWidth > 0},
+    };
 }
 
 }  // namespace sorvel

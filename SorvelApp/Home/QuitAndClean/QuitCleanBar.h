@@ -1,34 +1,17 @@
 // The thin bar of the quit-and-clean choose page: what is cleaned now, what the apps the user lets quit add, and
-// what stays because its apps are kept open (the hatched part), in proportion. QuitCleanHatch is the stripe pattern
-// of the kept part, also the legend's swatch.
+// what stays because its apps are kept open (the lavender hatch), in proportion.
 #pragma once
 
-#include "SorvelApp/Toolkit/View.h"
+#include "SorvelApp/DesignSystem/SorvelSegmentedBar.h"
 
 #include <cstdint>
 #include <vector>
 
-class QPainter;
 class QVariantAnimation;
 
 namespace sorvel {
 
-class QuitCleanHatch : public View {
-    Q_OBJECT
-
-public:
-    explicit QuitCleanHatch(QWidget* parent = nullptr) : View(parent) {}
-
-    // Where the stripes start, for a frame of that size: every 6 points from −h while below w.
-    static std::vector<double> lineStarts(double width, double height);
-    // Fills the rectangle and strokes its stripes, clipped to it.
-    static void draw(QPainter& painter, const QRectF& rect, ColorScheme scheme);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-};
-
-class QuitCleanBar : public View {
+class QuitCleanBar : public SorvelSegmentedBar {
     Q_OBJECT
 
 public:
@@ -55,10 +38,10 @@ public:
     QSize sizeHint() const override { return QSize(320, static_cast<int>(height)); }
     QSize minimumSizeHint() const override { return QSize(40, static_cast<int>(height)); }
 
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
 private:
+    // The three parts for a bar of that width.
+    std::vector<Segment> layOut(double width) const;
+
     std::int64_t ready_;
     std::int64_t quitting_;
     std::int64_t kept_;

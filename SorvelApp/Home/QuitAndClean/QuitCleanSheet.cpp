@@ -5,6 +5,7 @@
 #include "SorvelApp/DesignSystem/SorvelDivider.h"
 #include "SorvelApp/DesignSystem/SorvelEyebrow.h"
 #include "SorvelApp/DesignSystem/SorvelFadeUp.h"
+#include "SorvelApp/DesignSystem/SorvelHatch.h"
 #include "SorvelApp/DesignSystem/SorvelLinkButton.h"
 #include "SorvelApp/DesignSystem/SorvelMascotView.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
@@ -73,7 +74,7 @@ Box* listBox(const std::vector<QWidget*>& rows, const QString& name) {
 QWidget* swatch(QuitCleanChoice::Swatch kind) {
     QWidget* made = nullptr;
     if (kind == QuitCleanChoice::Swatch::kept) {
-        made = new QuitCleanHatch;
+        made = new SorvelHatch(SorvelHatch::Tone::lavender);
     } else {
         auto* box = new Box(Box::Axis::horizontal, {}, 0);
         box->background(kind == QuitCleanChoice::Swatch::ready ? SorvelPalette::violetFill : SorvelPalette::coralFill,

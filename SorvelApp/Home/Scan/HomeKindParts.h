@@ -2,6 +2,7 @@
 // scale across the list.
 #pragma once
 
+#include "SorvelApp/DesignSystem/SorvelSegmentedBar.h"
 #include "SorvelApp/Home/Logic/Scan/HomeKinds.h"
 #include "SorvelApp/Toolkit/View.h"
 
@@ -28,17 +29,12 @@ private:
     KindPart part_;
 };
 
-class HomeKindPartBar : public View {
+// The ready, quit, tools and look parts in that order, each as wide as its fraction of the bar.
+class HomeKindPartBar : public SorvelSegmentedBar {
     Q_OBJECT
 
 public:
     explicit HomeKindPartBar(std::array<double, 4> fractions, QWidget* parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    std::array<double, 4> fractions_;
 };
 
 }  // namespace sorvel

@@ -4,7 +4,7 @@
 #include "SorvelApp/Home/Logic/Review/HomeLocationReview.h"
 #include "SorvelApp/Home/Logic/Common/HomeScanProgress.h"
 #include "SorvelApp/Home/Logic/Review/HomeStorageResults.h"
-#include "SorvelApp/Home/Common/SorvelHatch.h"
+#include "SorvelApp/DesignSystem/SorvelHatch.h"
 #include "SorvelApp/Home/Logic/tests/HomeTestSupport.h"
 #include "SorvelScanner/Junk/StorageDetails.h"
 #include "platform/SharedFormatters.h"
@@ -340,9 +340,11 @@ TEST(HomeKinds, GuidanceOfEveryKind) {
               "https://support.apple.com/guide/safari/sfri20948/mac");
 }
 
-TEST(SorvelHatch, StripesStartLeftOfTheCanvasFourPointsApart) {
-    EXPECT_EQ(SorvelHatch::stripeStarts(10, 10), (std::vector<double>{-10, -6, -2, 2, 6}));
-    EXPECT_EQ(SorvelHatch::stripeStarts(100, 8).size(), 27U);  // about (w + h) / 4
+TEST(SorvelHatch, StripesStartLeftOfTheCanvasFourPointsApartInAmberSixInLavender) {
+    using Tone = SorvelHatch::Tone;
+    EXPECT_EQ(SorvelHatch::stripeStarts(10, 10, Tone::amber), (std::vector<double>{-10, -6, -2, 2, 6}));
+    EXPECT_EQ(SorvelHatch::stripeStarts(100, 8, Tone::amber).size(), 27U);  // about (w + h) / 4
+    EXPECT_EQ(SorvelHatch::stripeStarts(8, 8, Tone::lavender), (std::vector<double>{-8, -2, 4}));
 }
 
 // The review sheet

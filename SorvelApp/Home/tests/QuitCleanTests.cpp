@@ -227,14 +227,13 @@ TEST(QuitCleanWaitTest, CleaningTitleAndFraction) {
     }
 }
 
-TEST(QuitCleanBarTest, SegmentsAndHatch) {
+TEST(QuitCleanBarTest, Segments) {
     using Segments = QuitCleanBar::Segments;
     EXPECT_EQ(QuitCleanBar::segments(0, 0, 0, 300), (Segments{0, 0, 0, false, false}));
     EXPECT_EQ(QuitCleanBar::segments(0, 10, 0, 300), (Segments{0, 300, 0, false, false}));
     EXPECT_EQ(QuitCleanBar::segments(0, 0, 7, 300), (Segments{0, 0, 300, false, true}));
     EXPECT_EQ(QuitCleanBar::segments(50, 0, 0, 300), (Segments{300, 0, 0, false, false}));
     EXPECT_EQ(QuitCleanBar::segments(100, 100, 100, 300), (Segments{100, 100, 100, true, true}));
-    EXPECT_EQ(QuitCleanHatch::lineStarts(8, 8), (std::vector<double>{-8, -2, 4}));
 }
 
 // The sheet over the real controller: one app quits, one refuses to, one has no polite channel.

@@ -29,7 +29,7 @@ const RelocationTask::Moved* movedRelocationOutcome(const RelocationTask& task, 
     return std::get_if<RelocationTask::Moved>(&task.outcomes.at(index).outcome);
 }
 
-TEST(RelocationControllerTest, MoveConfirmAndFreeTheOriginal) {
+TEST(RelocationControllers, MoveConfirmAndFreeTheOriginal) {
     RelocationBench b;
     REQUIRE_DRIVE(b.drive);
     const FileURL source = b.folder("Projects");
@@ -75,7 +75,7 @@ TEST(RelocationControllerTest, MoveConfirmAndFreeTheOriginal) {
     EXPECT_TRUE(b.lockFree());
 }
 
-TEST(RelocationControllerTest, FreeingRefusedByTheEngineOrOfAnOriginalGone) {
+TEST(RelocationControllers, FreeingRefusedByTheEngineOrOfAnOriginalGone) {
     RelocationBench b;
     REQUIRE_DRIVE(b.drive);
     const RelocationJournal journal = b.moved("Projects");
@@ -109,7 +109,7 @@ TEST(RelocationControllerTest, FreeingRefusedByTheEngineOrOfAnOriginalGone) {
 // A moved folder that does not open says why: no program for folders while the drive is there, with where it is and
 // the way to free it that needs no open (the task sheet's check cannot pass without one); the drive itself once it is
 // gone.
-TEST(RelocationControllerTest, AFolderThatDoesNotOpenSaysWhy) {
+TEST(RelocationControllers, AFolderThatDoesNotOpenSaysWhy) {
     RelocationBench b;
     REQUIRE_DRIVE(b.drive);
     const RelocationJournal journal = b.moved("Projects");
@@ -137,7 +137,7 @@ TEST(RelocationControllerTest, AFolderThatDoesNotOpenSaysWhy) {
               "\u201CProjects\u201D didn't open. Check that \u201CTestDrive\u201D is connected.");
 }
 
-TEST(RelocationControllerTest, MoveBackThenFreeTheDriveCopy) {
+TEST(RelocationControllers, MoveBackThenFreeTheDriveCopy) {
     RelocationBench b;
     REQUIRE_DRIVE(b.drive);
     const RelocationJournal journal = b.moved("Projects");
@@ -174,7 +174,7 @@ TEST(RelocationControllerTest, MoveBackThenFreeTheDriveCopy) {
     EXPECT_TRUE(b.lockFree());
 }
 
-TEST(RelocationControllerTest, UndoPutsTheOriginalBackAndKeepsTheDriveCopy) {
+TEST(RelocationControllers, UndoPutsTheOriginalBackAndKeepsTheDriveCopy) {
     RelocationBench b;
     REQUIRE_DRIVE(b.drive);
     const RelocationJournal journal = b.moved("Projects");
@@ -194,7 +194,7 @@ TEST(RelocationControllerTest, UndoPutsTheOriginalBackAndKeepsTheDriveCopy) {
     EXPECT_TRUE(b.lockFree());
 }
 
-TEST(RelocationControllerTest, UndoOfAChangedDriveCopyGoesToTheHandler) {
+TEST(RelocationControllers, UndoOfAChangedDriveCopyGoesToTheHandler) {
     RelocationBench b;
     REQUIRE_DRIVE(b.drive);
     const RelocationJournal journal = b.moved("Projects");
@@ -217,7 +217,7 @@ RelocationJournal copiedRelocationOnly(RelocationBench& b, const std::string& na
     return Relocation::copy(journal, b.h.tree.url("journals", true));
 }
 
-TEST(RelocationControllerTest, FinishAndFixAMoveThatWasOnlyCopied) {
+TEST(RelocationControllers, FinishAndFixAMoveThatWasOnlyCopied) {
     RelocationBench b;
     REQUIRE_DRIVE(b.drive);
     const RelocationJournal finished = copiedRelocationOnly(b, "Finished");
@@ -270,7 +270,7 @@ std::vector<std::string> pathsOf(const std::vector<RelocationItem>& items) {
     return paths;
 }
 
-TEST(RelocationControllerTest, AMoveUnderWayIsNotListedAsInterrupted) {
+TEST(RelocationControllers, AMoveUnderWayIsNotListedAsInterrupted) {
     // The worker waits at the switch's writer check until the test lets it go; whatever stops the test lets it go
     // before the controller joins it.
     std::atomic<bool> atSwitch{false};
@@ -310,7 +310,7 @@ TEST(RelocationControllerTest, AMoveUnderWayIsNotListedAsInterrupted) {
     EXPECT_TRUE(b.lockFree());
 }
 
-TEST(RelocationControllerTest, CandidatesFollowWhatMovedAndWhatCameBack) {
+TEST(RelocationControllers, CandidatesFollowWhatMovedAndWhatCameBack) {
     RelocationBench b;
     REQUIRE_DRIVE(b.drive);
     // Copied, not switched (the app was open at the switch, or the drive away): its record's row offers it, the
@@ -369,7 +369,7 @@ TEST(RelocationControllerTest, CandidatesFollowWhatMovedAndWhatCameBack) {
     EXPECT_TRUE(b.lockFree());
 }
 
-TEST(RelocationControllerTest, WhatAFixOrCancelPutsBackIsListedAtOnce) {
+TEST(RelocationControllers, WhatAFixOrCancelPutsBackIsListedAtOnce) {
     using Stop = std::function<void(RelocationBench&, const std::string& name)>;
     // A move copied in part, as a drive pulled out mid-copy leaves it.
     const Stop midCopy = [](RelocationBench& b, const std::string& name) {
@@ -441,7 +441,7 @@ TEST(RelocationControllerTest, WhatAFixOrCancelPutsBackIsListedAtOnce) {
     }
 }
 
-TEST(RelocationControllerTest, TheRecordFollowsTheDriveBothWays) {
+TEST(RelocationControllers, TheRecordFollowsTheDriveBothWays) {
     RelocationBench b;
     b.watchMounts = true;
     REQUIRE_DRIVE(b.drive);
@@ -470,7 +470,7 @@ TEST(RelocationControllerTest, TheRecordFollowsTheDriveBothWays) {
     EXPECT_TRUE(b.lockFree());
 }
 
-TEST(RelocationControllerTest, AMovedItemsPlacesAreCheckedWhenAskedALinkCountingWhereverItPoints) {
+TEST(RelocationControllers, AMovedItemsPlacesAreCheckedWhenAskedALinkCountingWhereverItPoints) {
     RelocationBench b;
     const std::string home = b.h.tree.folder("home");
     const std::string drive = b.h.tree.folder("drive");
@@ -506,7 +506,7 @@ TEST(RelocationControllerTest, AMovedItemsPlacesAreCheckedWhenAskedALinkCounting
     EXPECT_FALSE(late);
 }
 
-TEST(RelocationControllerTest, TaskSheetUndo) {
+TEST(RelocationControllers, TaskSheetUndo) {
     RelocationBench b;
     REQUIRE_DRIVE(b.drive);
     const FileURL source = b.folder("Projects");
@@ -529,7 +529,7 @@ TEST(RelocationControllerTest, TaskSheetUndo) {
     EXPECT_TRUE(b.lockFree());
 }
 
-TEST(RelocationControllerTest, StopTrackingArchivesWithoutDeleting) {
+TEST(RelocationControllers, StopTrackingArchivesWithoutDeleting) {
     RelocationBench b;
     REQUIRE_DRIVE(b.drive);
     const RelocationJournal journal = b.moved("Projects");
@@ -548,7 +548,7 @@ TEST(RelocationControllerTest, StopTrackingArchivesWithoutDeleting) {
     EXPECT_TRUE(std::filesystem::exists(journal.backup.path));
 }
 
-TEST(RelocationControllerTest, StopAndFailuresStillGiveTheLockBack) {
+TEST(RelocationControllers, StopAndFailuresStillGiveTheLockBack) {
     RelocationBench b;
     REQUIRE_DRIVE(b.drive);
     const FileURL first = b.folder("First");
@@ -580,7 +580,7 @@ TEST(RelocationControllerTest, StopAndFailuresStillGiveTheLockBack) {
     EXPECT_TRUE(b.lockFree());
 }
 
-TEST(RelocationControllerTest, HowAMovedItemEndedIsReportedAndShown) {
+TEST(RelocationControllers, HowAMovedItemEndedIsReportedAndShown) {
     const auto journalIn = [](RelocationPhase phase, std::optional<std::string> error) {
         RelocationJournal journal;
         journal.name = "Projects";
@@ -616,7 +616,7 @@ TEST(RelocationControllerTest, HowAMovedItemEndedIsReportedAndShown) {
     }
 }
 
-TEST(RelocationControllerTest, ReleasedMidMoveGivesTheLockBack) {
+TEST(RelocationControllers, ReleasedMidMoveGivesTheLockBack) {
     RelocationBench b;
     REQUIRE_DRIVE(b.drive);
     b.folder("Projects");
@@ -628,7 +628,7 @@ TEST(RelocationControllerTest, ReleasedMidMoveGivesTheLockBack) {
     b.h.executor.runPending();
 }
 
-TEST(RelocationControllerTest, OneOperationAtATime) {
+TEST(RelocationControllers, OneOperationAtATime) {
     RelocationBench b;
     REQUIRE_DRIVE(b.drive);
     b.folder("Projects");
@@ -646,7 +646,7 @@ TEST(RelocationControllerTest, OneOperationAtATime) {
     b.h.engine().endExternalOperation(*other);
 }
 
-TEST(RelocationControllerTest, UnreadableRecordsPauseMoving) {
+TEST(RelocationControllers, UnreadableRecordsPauseMoving) {
     RelocationBench b;
     REQUIRE_DRIVE(b.drive);
     b.folder("Projects");
@@ -666,7 +666,7 @@ TEST(RelocationControllerTest, UnreadableRecordsPauseMoving) {
         << "kept until dismissed";
 }
 
-TEST(RelocationControllerTest, RecordsAreReadAgainAfterEveryCleanupRun) {
+TEST(RelocationControllers, RecordsAreReadAgainAfterEveryCleanupRun) {
     // No drive needed: the records come from the journals folder alone.
     RelocationBench b;
     b.records();
@@ -688,7 +688,7 @@ TEST(RelocationControllerTest, RecordsAreReadAgainAfterEveryCleanupRun) {
     EXPECT_FALSE(b.records().corrupt.get());
 }
 
-TEST(RelocationControllerTest, FreeingRefusedWhenTheDriveIsGone) {
+TEST(RelocationControllers, FreeingRefusedWhenTheDriveIsGone) {
     RelocationBench b;
     b.watchMounts = true;
     REQUIRE_DRIVE(b.drive);
