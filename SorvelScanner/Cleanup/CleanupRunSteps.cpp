@@ -321,7 +321,7 @@ void CleanupRunSteps::removeOrdinary(std::shared_ptr<CleanupRun> run, std::size_
         },
         [this, run, first, batch, removed] {
             run->journal.reset();
-            run->retiringWritten = false;
+            run->removalRecorded = false;
             for (const Removed& item : *removed) {
                 if (item.duringCheck)
                     recordItemFailure(*run, item.index, item.error, true);
