@@ -14,6 +14,7 @@
 #include "SorvelApp/Home/Logic/QuitAndClean/HomeCleanupRun.h"
 #include "SorvelApp/Home/Review/CleanupReviewView.h"
 #include "SorvelApp/Controllers/AppLeftoversController.h"
+#include "SorvelApp/Uninstall/AppLeftoversView.h"
 #include "SorvelApp/Relocation/Logic/RelocationSteps.h"
 #include "SorvelScanner/Applications/tests/ApplicationsFixture.h"
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
@@ -390,6 +391,7 @@ void addLeftovers(const std::string& home, int count) {
     const auto now = std::chrono::system_clock::now();
     for (int i = 0; i < count; ++i) {
         const std::string folder = home + "/Library/Application Support/org.bench.gone" + std::to_string(i) + ".app";
+        std::filesystem::create_directories(folder);
         sorvel::testing::writeFile(folder + "/blob", static_cast<size_t>(100 + i));
         sorvel::testing::age(folder, now, 30);
     }
@@ -446,8 +448,16 @@ void moveProgressOverLeftovers(QWidget* window, SorvelShell& shell, SorvelMainAp
     AppLeftoversController& leftovers = app.leftovers();
     runUntil([&] { return !leftovers.loading.get() && !leftovers.measuring.get() && !leftovers.items.get().empty(); },
              120);
-    runUntil([] { return false; }, 1.0);
-    std::printf("  leftovers listed: %zu\n", leftovers.items.get().size());
+    // Every row built, a few dozen a turn, before the move starts.
+    const auto built = Clock::now();
+    runUntil(
+        [&] {
+            auto* view = findIn<AppLeftoversView>(window);
+            return view != nullptr && view->groupsBuilt() && !view->groupViews().empty();
+        },
+        300);
+    std::printf("  leftovers listed: %zu, their rows built in %.1f s\n", leftovers.items.get().size(),
+                std::chrono::duration<double>(Clock::now() - built).count());
     for (const SorvelSection section : {SorvelSection::applications, SorvelSection::ssd}) {
         shell.selectSection(section);
         settle(window);
