@@ -28,7 +28,7 @@ void observeEach(QObject* owner, Values& values, const Changed& changed, std::in
 
 }  // namespace detail
 
-// `changes(owner, a, b, …, changed)`: calls `changed` after every assignment of any of the published values,
+// `changes(owner, a, b, …, changed)`: calls `changed` after every change of any of the published values,
 // while `owner` lives.
 template <class... Arguments>
 void changes(QObject* owner, Arguments&&... arguments) {

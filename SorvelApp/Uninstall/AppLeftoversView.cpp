@@ -107,15 +107,20 @@ AppLeftoversView::AppLeftoversView(Services services, std::set<std::string> know
     layout->addWidget(footer_);
 
     AppLeftoversController& leftovers = services_.leftovers;
-    Observe::changes(this, leftovers.items, leftovers.sizes, leftovers.partial, leftovers.loading, leftovers.measuring,
-                     leftovers.checked, leftovers.selected, leftovers.failureReasons, leftovers.searchFailure,
-                     [this] { refresh(); });
     CleanupEngine& cleanup = services_.cleanup;
-    Observe::changes(this, cleanup.busy, cleanup.cancellationRequested, cleanup.externalLabel, [this] { refresh(); });
-    // A run tells its progress for every location it checks, thousands of times a second at most: the footer's line
-    // is drawn once a turn, so that the burst does not hold the window, also while the section is out of sight.
-    Observe::coalesced(this, cleanup.progress, cleanup.waitingForSystem, cleanup.fileActivity, cleanup.currentLocation,
-                       [this] { refresh(); });
+    // Drawn once a turn however many values changed, and only while the screen can be seen (showing it draws it
+    // whole): a search reports in bursts, and a run or a move on another screen tells its progress many times a
+    // second. The progress alone changes only the footer's line, which is drawn without working out the list again.
+    Observe::coalesced(this, leftovers.items, leftovers.sizes, leftovers.partial, leftovers.loading,
+                       leftovers.measuring, leftovers.checked, leftovers.selected, leftovers.failureReasons,
+                       leftovers.searchFailure, cleanup.busy, [this] {
+                           statusLine_.drop();
+                           if (isVisible()) refresh();
+                       });
+    statusLine_ = Observe::coalesced(this, cleanup.cancellationRequested, cleanup.externalLabel, cleanup.progress,
+                                     cleanup.waitingForSystem, cleanup.fileActivity, cleanup.currentLocation, [this] {
+                                         if (isVisible()) refreshStatus();
+                                     });
     refresh();
 }
 
@@ -199,12 +204,17 @@ void AppLeftoversView::refresh() {
 
     progressRow_->setVisible(shown_.showsCleanupProgress);
     spinner_->setVisible(shown_.showsCleanupProgress);
-    status_->setText(qs(cleanup.statusText()));
-    cancelCleanup_->setVisible(shown_.showsCleanupProgress && cleanup.canCancel());
+    refreshStatus();
     deleteBar_->setVisible(!shown_.showsCleanupProgress);
     deleteSummary_->setText(qs(shown_.deleteBarText));
     delete_->setText(qs(shown_.deleteTitle));
     delete_->setEnabled(shown_.deleteEnabled);
+}
+
+void AppLeftoversView::refreshStatus() {
+    CleanupEngine& cleanup = services_.cleanup;
+    status_->setText(qs(cleanup.statusText()));
+    cancelCleanup_->setVisible(shown_.showsCleanupProgress && cleanup.canCancel());
 }
 
 void AppLeftoversView::fadeIn(QWidget* block) {

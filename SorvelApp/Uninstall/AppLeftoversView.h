@@ -72,6 +72,7 @@ protected:
 
 private:
     void refresh();
+    void refreshStatus();
     // Each group's block shows its presentation: blocks whose group is unchanged stay, the others are built in list
     // order for a frame's time at a turn of the event loop, the rest at the next turns.
     void rebuildGroups();
@@ -110,6 +111,8 @@ private:
     std::map<std::string, BuiltGroup> builtByID_;
     // The groups left for the next turn of the event loop.
     Observe::Coalescer buildMore_;
+    // The footer's progress line alone.
+    Observe::Coalescer statusLine_;
     QWidget* footer_ = nullptr;
     QWidget* progressRow_ = nullptr;
     SorvelSpinner* spinner_ = nullptr;

@@ -4,7 +4,8 @@
 // while a Home scan of a fixture home of 200,000 files runs, and again with 70,000 more locations in that home (its
 // result drawn included), "Scan again" over that result (and the longest stall until its result is drawn), and
 // deleting it (the longest stall from the click to the outcome shown, and the memory the process keeps before and
-// after). An interaction's time runs from the input to the event loop's one paint of what changed, with everything
+// after); Move to SSD shown with a move record of 20,000 files while 20 mount-table changes arrive, and a move's
+// progress reports while the Applications screen shows a large leftovers list. An interaction's time runs from the input to the event loop's one paint of what changed, with everything
 // the input left for it done; a grab afterwards, not timed, checks that the screen then shows the whole page. One
 // line a measurement, with its goal.
 #include "SorvelApp/DesignSystem/SorvelControlStyle.h"
@@ -12,6 +13,12 @@
 #include "SorvelApp/Frame/SorvelShell.h"
 #include "SorvelApp/Home/Logic/QuitAndClean/HomeCleanupRun.h"
 #include "SorvelApp/Home/Review/CleanupReviewView.h"
+#include "SorvelApp/Controllers/AppLeftoversController.h"
+#include "SorvelApp/Uninstall/AppLeftoversView.h"
+#include "SorvelApp/Relocation/Logic/RelocationSteps.h"
+#include "SorvelScanner/Applications/tests/ApplicationsFixture.h"
+#include "SorvelScanner/Cleanup/CleanupCoordinator.h"
+#include "SorvelScanner/Relocation/Relocation.h"
 #include "SorvelApp/Telemetry/Logic/TelemetryConsent.h"
 #include "platform/UserDefaults.h"
 #include "SorvelApp/DesignSystem/SorvelCheckBox.h"
@@ -29,6 +36,7 @@
 #include <QtWidgets/QApplication>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -38,7 +46,10 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -47,6 +58,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr double interactionGoal = 16;
 constexpr double stallGoal = 50;
+constexpr int leftoverCount = 3000;
 
 // Runs what the last input left for the event loop: deferred deletions, layout, and the one paint of the changed
 // area the event loop does, as it does after a real input.
@@ -338,9 +350,149 @@ void addCacheLocations(const std::string& home, int count) {
     }
 }
 
+// A move record of `files` files that ended on a drive not connected now, as a move of an app of that many files
+// writes it: both inventories, every entry with its times and a digest.
+void writeLargeMoveRecord(const std::string& home, int files) {
+    RelocationJournal journal;
+    journal.id = Uuid::random();
+    journal.name = "Large App";
+    journal.kind = RelocationKind::folder;
+    journal.source = FileURL(home + "/Large App", true);
+    journal.destination = FileURL("/media/bench-drive-not-connected/Sorvel/Large App", true);
+    journal.backup = FileURL(home + "/Large App (backup)", true);
+    journal.destinationVolume = "bench-drive-not-connected";
+    journal.destinationVolumeName = "Bench Drive";
+    journal.phase = RelocationPhase::active;
+    journal.createdAt = std::chrono::system_clock::now();
+    RelocationInventory inventory;
+    for (int i = 0; i < files; ++i) {
+        RelocationEntry entry;
+        entry.size = 1000 + i;
+        entry.permissions = 0644;
+        entry.inode = 100000 + static_cast<std::uint64_t>(i);
+        entry.modifiedSeconds = 1700000000 + i;
+        entry.modifiedNanoseconds = 123456789;
+        entry.statusChanged = std::int64_t{1700000000123456789} + i;
+        entry.contentDigest = std::string(64, 'a' + static_cast<char>(i % 6));
+        inventory["Contents/Resources/folder-" + std::to_string(i / 100) + "/file-" + std::to_string(i)] = entry;
+    }
+    journal.sourceInventory = inventory;
+    journal.destinationInventory = std::move(inventory);
+    Relocation::save(journal, Relocation::journalsDirectory());
+    std::error_code ignored;
+    std::printf("  move record of %d files: %.2f MB\n", files,
+                static_cast<double>(std::filesystem::file_size(
+                    Relocation::journalsDirectory().appending(journal.id.uuidString() + ".json").path, ignored)) /
+                    1e6);
+}
+
+// `count` leftovers of removed apps in the home's Library, each its own group, unused for a month.
+void addLeftovers(const std::string& home, int count) {
+    const auto now = std::chrono::system_clock::now();
+    for (int i = 0; i < count; ++i) {
+        const std::string folder = home + "/Library/Application Support/org.bench.gone" + std::to_string(i) + ".app";
+        std::filesystem::create_directories(folder);
+        sorvel::testing::writeFile(folder + "/blob", static_cast<size_t>(100 + i));
+        sorvel::testing::age(folder, now, 30);
+    }
+}
+
+// Move to SSD shown over a large move record, then 20 changes of the mount table in 10 s (a tmpfs mounted and
+// unmounted ten times, as root), and the longest stall until the screen settled after them.
+void moveToSSDWithMountChanges(QWidget* window, SorvelShell& shell, const std::string& root) {
+    Figures opening;
+    opening.add(timed(window, [&] { shell.selectSection(SorvelSection::ssd); }));
+    report("move_to_ssd_open_20k_record", opening, interactionGoal);
+    // The drives listed and the record read after the screen came up.
+    const auto opened = Clock::now();
+    const ScanStall shown = stallUntil([] {}, [&] { return Clock::now() - opened > std::chrono::seconds(3); });
+    reportStall("move_to_ssd_shown_20k_record", shown);
+    if (::geteuid() != 0) {
+        std::printf("move_to_ssd_20k_record_20_mount_changes: needs root to mount\n");
+        return;
+    }
+    const std::string place = root + "/mount-changes";
+    std::filesystem::create_directories(place);
+    std::atomic<bool> done = false;
+    std::thread changes;
+    const ScanStall stall = stallUntil(
+        [&] {
+            changes = std::thread([&] {
+                for (int round = 0; round < 10; ++round) {
+                    std::system(("mount -t tmpfs ui-bench '" + place + "'").c_str());
+                    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                    std::system(("umount '" + place + "'").c_str());
+                    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                }
+                done = true;
+            });
+        },
+        [&] { return done.load(); });
+    changes.join();
+    // What the last changes started is answered within the half second stallUntil waits after the end.
+    runUntil([] { return false; }, 2.0);
+    reportStall("move_to_ssd_20k_record_20_mount_changes", stall);
+}
+
+// A move's progress as its reports reach the engine's label, many a turn for five seconds, while the Applications
+// screen shows `count` leftovers; then the same with Move to SSD shown and the leftovers out of sight.
+void moveProgressOverLeftovers(QWidget* window, SorvelShell& shell, SorvelMainApp& app, int count) {
+    shell.selectSection(SorvelSection::applications);
+    settle(window);
+    if (auto* toggle = findIn<QAbstractButton>(window, [](QAbstractButton* found) {
+            return found->text() == QStringLiteral("Leftovers from removed apps");
+        }))
+        toggle->click();
+    else
+        std::printf("move_progress: no \"Leftovers from removed apps\" button\n");
+    AppLeftoversController& leftovers = app.leftovers();
+    runUntil([&] { return !leftovers.loading.get() && !leftovers.measuring.get() && !leftovers.items.get().empty(); },
+             120);
+    // Every row built, a few dozen a turn, before the move starts.
+    const auto built = Clock::now();
+    runUntil(
+        [&] {
+            auto* view = findIn<AppLeftoversView>(window);
+            return view != nullptr && view->groupsBuilt() && !view->groupViews().empty();
+        },
+        300);
+    std::printf("  leftovers listed: %zu, their rows built in %.1f s\n", leftovers.items.get().size(),
+                std::chrono::duration<double>(Clock::now() - built).count());
+    for (const SorvelSection section : {SorvelSection::applications, SorvelSection::ssd}) {
+        shell.selectSection(section);
+        settle(window);
+        CleanupCoordinator& cleanup = app.cleanup();
+        auto token = cleanup.beginExternalOperation(std::string("Preparing Move to SSD\u2026"));
+        if (!token) {
+            std::printf("move_progress: the engine is busy\n");
+            return;
+        }
+        const auto until = Clock::now() + std::chrono::seconds(5);
+        int report = 0;
+        // Reports come from the move's worker through the main thread's queue, each a step of its own.
+        std::function<void()> next = [&] {
+            if (Clock::now() > until) return;
+            for (int each = 0; each < 20; ++each, ++report) {
+                const auto stage = static_cast<RelocationProgress::Stage>(report / 20 % 3 + 1);
+                cleanup.updateExternalLabel(
+                    RelocationSteps::label(stage, "Item " + std::to_string(report / 60), false));
+            }
+            QTimer::singleShot(0, next);
+        };
+        const ScanStall stall = stallUntil([&] { next(); }, [&] { return Clock::now() > until; });
+        cleanup.endExternalOperation(*token);
+        reportStall(section == SorvelSection::applications ? "move_progress_leftovers_shown"
+                                                           : "move_progress_leftovers_hidden",
+                    stall);
+        std::printf("  progress reports: %d\n", report);
+    }
+    (void)count;
+}
+
 // The application's window with its shell; the sections a person moves between, then the Home scans: the fixture
 // home, and with `locations` the same home with that many more locations.
-void sectionsAndScan(bool sections, bool scan, int locations, int runs, bool keep, bool deleteResult) {
+void sectionsAndScan(bool sections, bool relocation, bool leftoversBench, bool scan, int locations, int runs, bool keep,
+                     bool deleteResult, const std::string& root) {
     QApplication::setApplicationName("Sorvel");
     // A person past the first-run guide, which would otherwise cover the sections.
     UserDefaults::standard().set(TelemetryConsent::onboardingCompletedKey, 1);
@@ -403,6 +555,8 @@ void sectionsAndScan(bool sections, bool scan, int locations, int runs, bool kee
                     firstVisits.samples.size() + switches.samples.size() - static_cast<std::size_t>(unpainted),
                     firstVisits.samples.size() + switches.samples.size());
     }
+    if (relocation) moveToSSDWithMountChanges(window, *shell, root);
+    if (leftoversBench) moveProgressOverLeftovers(window, *shell, app, leftoverCount);
     if (!scan && locations == 0) return;
 
     // The Home scans of the fixture home, with the Home screen in view.
@@ -514,11 +668,13 @@ void sectionsAndScan(bool sections, bool scan, int locations, int runs, bool kee
 }
 
 int usage() {
-    std::fprintf(stderr, "usage: ui_bench FOLDER [--files N] [--locations N] [--runs N] [--keep]\n"
-                         "                [--only review|coverage|developer|sections|scan|locations] [--no-cleanup]\n"
-                         "  FOLDER holds the run's scratch folder (its fixture home and the app's data) until it ends\n"
-                         "  --keep works in FOLDER itself and keeps the fixture there for the next run with --keep\n"
-                         "  --no-cleanup ends the locations' measurements before deleting the result\n");
+    std::fprintf(stderr,
+                 "usage: ui_bench FOLDER [--files N] [--locations N] [--runs N] [--keep]\n"
+                 "                [--only review|coverage|developer|sections|relocation|leftovers|scan|locations]\n"
+                 "                [--no-cleanup]\n"
+                 "  FOLDER holds the run's scratch folder (its fixture home and the app's data) until it ends\n"
+                 "  --keep works in FOLDER itself and keeps the fixture there for the next run with --keep\n"
+                 "  --no-cleanup ends the locations' measurements before deleting the result\n");
     return 2;
 }
 
@@ -607,9 +763,11 @@ int main(int argc, char** argv) {
         if (chosen("coverage")) coverageSheet(engine, runs);
         if (chosen("developer")) developerResort(engine, runs);
     }
-    if (chosen("sections") || chosen("scan") || chosen("locations")) {
-        sectionsAndScan(chosen("sections"), chosen("scan"), chosen("locations") ? locations : 0, runs, keep,
-                        deleteResult);
+    if (chosen("relocation")) writeLargeMoveRecord(fixtureHome, 20000);
+    if (chosen("leftovers")) addLeftovers(fixtureHome, leftoverCount);
+    if (chosen("sections") || chosen("relocation") || chosen("leftovers") || chosen("scan") || chosen("locations")) {
+        sectionsAndScan(chosen("sections"), chosen("relocation"), chosen("leftovers"), chosen("scan"),
+                        chosen("locations") ? locations : 0, runs, keep, deleteResult, root);
     }
     if (!keep) std::filesystem::remove_all(root);
     return 0;

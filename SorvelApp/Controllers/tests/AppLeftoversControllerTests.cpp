@@ -121,8 +121,9 @@ TEST(AppLeftoversControllerTest, SearchesThenMeasuresFoldersAndTakesFileSizesFro
     EXPECT_EQ(b.c().sizes.get(),
               (std::map<std::string, std::int64_t>{{cache.url.path, 300}, {preferences.url.path, 7}}));
     EXPECT_EQ(b.measured, (std::vector<std::string>{cache.url.path}));  // the file was never opened
-    // One clearing with the new list, then the sizes together: a job measures folder after folder.
-    EXPECT_EQ(states, (std::vector<std::string>{"searching", "measuring"}));
+    // The sizes together, once: a job measures folder after folder, and clearing sizes that were empty already
+    // tells no one.
+    EXPECT_EQ(states, (std::vector<std::string>{"measuring"}));
 }
 
 TEST(AppLeftoversControllerTest, ThousandsOfLeftoversArePublishedAFewTimesNotOncePerFolder) {

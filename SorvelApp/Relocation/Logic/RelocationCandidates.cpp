@@ -255,9 +255,10 @@ void RelocationCandidates::foldersMeasured() {
     loadingFolders = false;
 }
 
-std::set<std::string> RelocationCandidates::heldByRecords() const {
+std::set<std::string> RelocationCandidates::heldByRecords(const std::optional<Uuid>& except) const {
     std::set<std::string> held;
     for (const auto& record : records_.records.get()) {
+        if (record.journal.id == except) continue;
         const RelocationPhase phase = record.journal.phase;
         if (phase != RelocationPhase::rolledBack && phase != RelocationPhase::returned)
             held.insert(record.journal.source.path);
@@ -288,7 +289,9 @@ void RelocationCandidates::welcomeBack(const RelocationJournal& ended) {
     const bool app = ended.kind == RelocationKind::app;
     auto list = (app ? apps : folders).get();
     const auto listed = [&](const RelocationItem& item) { return item.url.path == ended.source.path; };
-    if (heldByRecords().contains(ended.source.path) || std::ranges::any_of(list, listed)) return;
+    // The records are read again after the operation, so its own record may still show it moved: the ended journal
+    // says how it stands, and only another record can hold its place.
+    if (heldByRecords(ended.id).contains(ended.source.path) || std::ranges::any_of(list, listed)) return;
     RelocationItem item = itemFor(ended.source, cleanup_.currentPolicy());
     // Apps stand in name order; folders largest first, this one by its size when it moved until it is measured.
     const auto position = std::ranges::find_if(list, [&](const RelocationItem& each) {

@@ -81,8 +81,8 @@ public:
 private:
     template <typename Result>
     void detach(std::function<Result()> work, std::function<void(std::optional<Result>, std::exception_ptr)> done);
-    // The places of the items whose move has not come back to this computer.
-    std::set<std::string> heldByRecords() const;
+    // The places of the items whose move has not come back to this computer, by any record but `except`.
+    std::set<std::string> heldByRecords(const std::optional<Uuid>& except = std::nullopt) const;
     void dropHeld();
     // Measures the first unmeasured, unblocked item of the list, one at a time, until none is left. A measurement
     // that fails counts as 0 bytes, so the chain always moves on.

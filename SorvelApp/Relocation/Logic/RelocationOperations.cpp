@@ -446,21 +446,19 @@ void RelocationOperations::removeKept(const std::vector<std::pair<RelocationJour
 void RelocationOperations::confirmWorks(RelocationJournal journal) {
     if (anythingRunning()) return;
     track("confirm_tested");
-    std::vector<RelocationJournal> loaded;
+    // What was saved is what is stored: the journals are not read again here, on the window's thread, and the
+    // cleanup engine checks the request against the stored journal before it removes anything.
+    RelocationJournal tested = journal;
+    tested.userTested = true;
     try {
-        RelocationJournal tested = journal;
-        tested.userTested = true;
         Relocation::save(tested, journals());
-        records_.reloadRecords();
-        loaded = Relocation::load(journals());
     } catch (const std::exception& error) {
         records_.say(std::string(error.what()));
         return;
     }
-    const auto stored =
-        std::find_if(loaded.begin(), loaded.end(), [&](const RelocationJournal& j) { return j.id == journal.id; });
-    if (stored == loaded.end()) return;
-    removeKept({{*stored, stored->backup}});
+    records_.reloadRecords();
+    const FileURL backup = tested.backup;
+    removeKept({{std::move(tested), backup}});
 }
 
 void RelocationOperations::removeOriginals(const std::vector<Uuid>& ids) {
@@ -477,22 +475,21 @@ void RelocationOperations::removeOriginals(const std::vector<Uuid>& ids) {
             ready.push_back(record.journal);
     if (ready.size() != ids.size()) return notice(std::string(somethingChangedText));
     track("confirm_tested");
-    std::vector<RelocationJournal> loaded;
+    // As saved, not read again on the window's thread: the cleanup engine checks each against the stored journal,
+    // and one gone by then comes back as not removed, which ends the freeing with its text.
+    std::vector<std::pair<RelocationJournal, FileURL>> leftovers;
     try {
         for (auto journal : ready) {
             journal.userTested = true;
             Relocation::save(journal, journals());
+            const FileURL backup = journal.backup;
+            leftovers.emplace_back(std::move(journal), backup);
         }
-        records_.reloadRecords();
-        loaded = Relocation::load(journals());
     } catch (const std::exception& error) {
+        records_.reloadRecords();
         return notice(error.what());
     }
-    std::vector<std::pair<RelocationJournal, FileURL>> leftovers;
-    for (const auto& journal : loaded)
-        if (wanted.count(journal.id)) leftovers.emplace_back(journal, journal.backup);
-    // A journal that vanished between the save and the read would leave the sheet waiting in freeing for ever.
-    if (leftovers.size() != ids.size()) return notice(std::string(somethingChangedText));
+    records_.reloadRecords();
     changeTask([](RelocationTask& value) {
         value.notice = std::nullopt;
         value.after = RelocationTask::After::of(RelocationTask::After::Kind::freeing);

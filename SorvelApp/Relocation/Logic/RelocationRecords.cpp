@@ -1,6 +1,7 @@
 // Reading the drives and the journals, and the drive the user picked.
 #include "RelocationRecords.h"
 
+#include "RelocationJournalCache.h"
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
 #include "SorvelScanner/RelocationEngine/RelocationEngine.h"
 #include "platform/MountTableWatcher.h"
@@ -33,9 +34,11 @@ bool somethingAt(const std::string& path) {
 RelocationRecords::RelocationRecords(const RelocationServices& services)
     : cleanup_(services.cleanup),
       defaults_(services.defaults),
-      executor_(services.executor),
-      background_(services.background),
-      listDrives_(services.environment.drives) {
+      listDrives_(services.environment.drives),
+      driveLane_(services.executor),
+      recordLane_(services.executor),
+      presenceLane_(services.executor),
+      journalCache_(std::make_shared<RelocationJournalCache>()) {
     selectDrive(defaults_.stringForKey(selectedDriveKey));
     refreshDrives();
     if (services.environment.watchMounts)
@@ -56,11 +59,11 @@ const FileURL& RelocationRecords::journals() const { return cleanup_.journalsDir
 
 void RelocationRecords::checkPresence(const RelocationJournal& journal,
                                       std::function<void(bool originalExists, bool copyExists)> answer) const {
-    background_([post = lifetime_.poster(executor_), original = journal.source.path, copy = journal.destination.path,
-                 answer = std::move(answer)] {
+    presenceLane_.request([original = journal.source.path, copy = journal.destination.path,
+                           answer = lifetime_.guard(std::move(answer))]() -> DriveLane::Answer {
         const bool originalExists = somethingAt(original);
         const bool copyExists = somethingAt(copy);
-        post([answer, originalExists, copyExists] { answer(originalExists, copyExists); });
+        return [answer, originalExists, copyExists]() mutable { answer(originalExists, copyExists); };
     });
 }
 
@@ -81,50 +84,86 @@ std::optional<RelocationDrive> RelocationRecords::selectedDrive() const {
     return std::nullopt;
 }
 
+// What the record lane read: each journal with its status, or an error.
+struct RelocationRecords::Reload {
+    struct Row {
+        RelocationJournal journal;
+        // None: a journal the running operation is changing, which keeps the row it had.
+        std::optional<RelocationStatus> status;
+        bool connected = false;
+    };
+    std::vector<Row> rows;
+    std::optional<std::string> error;
+};
+
 void RelocationRecords::refreshDrives() {
-    drives = listDrives_();
-    reloadRecords();
+    driveLane_.request([list = listDrives_, done = lifetime_.guard([this](std::vector<RelocationDrive> found) {
+                           drives = std::move(found);
+                           reloadRecords();
+                       })]() -> DriveLane::Answer {
+        auto found = list();
+        return [done, found = std::move(found)]() mutable { done(std::move(found)); };
+    });
 }
 
 void RelocationRecords::reloadRecords() {
-    std::vector<RelocationJournal> loaded;
-    try {
-        loaded = Relocation::load(journals());
-    } catch (const std::exception& error) {
+    // An archive written now could overwrite what a running operation's engine is recording in the same journal.
+    const bool mayWrite = !motion_->operating && !cleanup_.busy.get();
+    recordLane_.request([cache = journalCache_, directory = journals(), drives = drives.get(), motion = *motion_,
+                         mayWrite, done = lifetime_.guard([this](Reload reload) { publish(std::move(reload)); })]() {
+        Reload reload;
+        try {
+            for (auto& journal : cache->load(directory)) {
+                if (journal.archived) continue;
+                // Mid-step a journal reads as interrupted, which a move in progress here is not: it keeps the row
+                // it had, and a move's new journal shows once the move has ended.
+                if (motion.changes(journal)) {
+                    reload.rows.push_back({std::move(journal), std::nullopt, false});
+                    continue;
+                }
+                RelocationStatus status = Relocation::status(journal, drives);
+                if (status.kind == RelocationStatus::Kind::cancelled) {
+                    if (!mayWrite) continue;
+                    journal.archived = true;
+                    try {
+                        Relocation::save(journal, directory);
+                    } catch (const std::exception&) {
+                        // Tried again at the next reload: its status is still cancelled.
+                    }
+                    continue;
+                }
+                const bool connected = onConnectedDrive(journal);
+                reload.rows.push_back({std::move(journal), std::move(status), connected});
+            }
+        } catch (const std::exception& error) {
+            reload.rows.clear();
+            reload.error = error.what();
+        }
+        return DriveLane::Answer([done, reload = std::move(reload)]() mutable { done(std::move(reload)); });
+    });
+}
+
+void RelocationRecords::publish(Reload reload) {
+    if (reload.error) {
         corrupt = true;
         records = std::vector<RelocationRecord>{};
-        message = std::string(recordsUnreadableText) + error.what();
+        message = std::string(recordsUnreadableText) + *reload.error;
         return;
     }
     corrupt = false;
-    // An archive written now could overwrite what a running operation's engine is recording in the same journal.
-    const bool mayWrite = !motion_->operating && !cleanup_.busy.get();
-    const std::vector<RelocationRecord> before = records.get();
+    const std::vector<RelocationRecord>& before = records.get();
     std::vector<RelocationRecord> list;
-    for (auto& journal : loaded) {
-        if (journal.archived) continue;
-        // Mid-step a journal reads as interrupted, which a move in progress here is not: it keeps the row it had,
-        // and a move's new journal shows once the move has ended.
-        if (motion_->changes(journal)) {
-            const auto kept = std::ranges::find(before, journal.id, &RelocationRecord::id);
+    for (auto& row : reload.rows) {
+        if (!row.status) {
+            const auto kept = std::ranges::find(before, row.journal.id, &RelocationRecord::id);
             if (kept != before.end()) list.push_back(*kept);
             continue;
         }
-        RelocationStatus status = Relocation::status(journal, drives.get());
-        if (status.kind == RelocationStatus::Kind::cancelled) {
-            if (!mayWrite) continue;
-            journal.archived = true;
-            try {
-                Relocation::save(journal, journals());
-            } catch (const std::exception&) {
-                // Tried again at the next reload: its status is still cancelled.
-            }
-            continue;
-        }
-        const bool connected = onConnectedDrive(journal);
-        list.push_back({std::move(journal), std::move(status), connected});
+        list.push_back({std::move(row.journal), std::move(*row.status), row.connected});
     }
     records = std::move(list);
 }
+
+std::size_t RelocationRecords::journalFilesRead() const { return journalCache_->filesRead(); }
 
 }  // namespace sorvel

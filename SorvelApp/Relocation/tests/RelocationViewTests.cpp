@@ -23,6 +23,7 @@
 #include "SorvelApp/Toolkit/Sheets.h"
 #include "SorvelApp/tests/AppTestSupport.h"
 #include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
+#include "platform/FileContents.h"
 
 #include <QtGui/QScreen>
 #include <QtTest/QTest>
@@ -34,6 +35,14 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <thread>
+
 namespace sorvel {
 namespace relocation_view_tests {
 
@@ -41,7 +50,8 @@ using testing::RelocationBench;
 
 // The screen in a window of its own over the bench's controller; record dialogs are answered by `answer`.
 struct Screen {
-    explicit Screen(bool withController = true) {
+    explicit Screen(bool withController = true, bool watchMounts = false) {
+        bench.watchMounts = watchMounts;
         if (withController) bench.make();
         window.resize(1280, 820);
         auto* layout = new QVBoxLayout(&window);
@@ -119,6 +129,102 @@ void shoot(QWidget* widget, const QString& name, ColorScheme scheme) {
     EXPECT_TRUE(test::saveScreenshot(QStringLiteral("relocation"),
                                      test::render(widget, 2.0, SorvelPalette::canvas.resolve(scheme)),
                                      name + (scheme == ColorScheme::dark ? "-dark" : "-light")));
+}
+
+// The daemon of the FUSE drive mounted at `mountPoint`: the process whose command line names that place.
+std::optional<pid_t> fuseDaemonOf(const std::string& mountPoint) {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::string line = FileContents::readIfPresent(FileURL(entry.path().string() + "/cmdline")).value_or("");
+        std::replace(line.begin(), line.end(), '\0', ' ');
+        if (line.find("exfat") != std::string::npos && line.find(mountPoint) != std::string::npos)
+            return static_cast<pid_t>(std::stoi(name));
+    }
+    return std::nullopt;
+}
+
+// A process stopped until this goes, on every path.
+struct StoppedProcess {
+    explicit StoppedProcess(pid_t pid) : pid(pid) { stopped = ::kill(pid, SIGSTOP) == 0; }
+    ~StoppedProcess() { resume(); }
+    void resume() {
+        if (stopped) ::kill(pid, SIGCONT);
+        stopped = false;
+    }
+    pid_t pid;
+    bool stopped = false;
+};
+
+// A tmpfs mounted for as long as this lives: one change of the mount table each way.
+struct TmpfsMount {
+    TmpfsMount() { mounted = testing::runQuietly("mount -t tmpfs sorvel-test '" + folder.path() + "'"); }
+    ~TmpfsMount() {
+        if (mounted) testing::runQuietly("umount '" + folder.path() + "'");
+    }
+    testing::ScratchFolder folder;
+    bool mounted = false;
+};
+
+TEST(RelocationView, ADriveThatStopsAnsweringHoldsNeitherTheWindowNorTheRecords) {
+    testing::LoopDrive stuck(testing::LoopDrive::Format::exfat, "Stuck");
+    REQUIRE_DRIVE(stuck);
+    auto s = std::make_unique<Screen>(true, true);
+    REQUIRE_DRIVE(s->bench.drive);
+    EXPECT_TRUE(shows(s->view->driveArea(), QStringLiteral("TestDrive")));
+    const auto daemon = fuseDaemonOf(stuck.path());
+    ASSERT_TRUE(daemon) << "no exfat-fuse process for " << stuck.path();
+    StoppedProcess stopped(*daemon);
+    ASSERT_TRUE(stopped.stopped);
+    // Past the kernel's cached attributes of the drive's root, so the next look at it waits for the daemon.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+
+    {
+        // A drive mounted meanwhile: the listing it starts waits on the stopped drive.
+        TmpfsMount other;
+        ASSERT_TRUE(other.mounted);
+        // The mount table's news comes through the queue the test drains.
+        ASSERT_TRUE(test::waitUntil(
+            [&] {
+                s->bench.h.executor.runPending();
+                return !s->records().idle();
+            },
+            5000));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        s->bench.h.executor.runPending();
+        test::processEvents();
+        ASSERT_FALSE(s->records().idle()) << "the listing did not wait on the stopped drive";
+
+        // The window answers: what "Check for drives again" does comes back at once, the drive shown before is
+        // still shown, and the records are read on their own lane.
+        s->records().refreshDrives();
+        test::processEvents();
+        EXPECT_TRUE(shows(s->view->driveArea(), QStringLiteral("TestDrive")));
+        RelocationJournal journal;
+        journal.id = Uuid::random();
+        journal.name = "Elsewhere";
+        journal.source = s->bench.h.tree.url("home/Elsewhere", true);
+        journal.destination = FileURL("/nonexistent-drive/Sorvel/Elsewhere", true);
+        journal.backup = s->bench.h.tree.url("home/Elsewhere (backup)", true);
+        journal.destinationVolume = "no-such-volume";
+        journal.phase = RelocationPhase::active;
+        Relocation::save(journal, s->bench.h.tree.url("journals", true));
+        s->records().reloadRecords();
+        EXPECT_TRUE(test::waitUntil(
+            [&] {
+                s->bench.h.executor.runPending();
+                return s->records().records.get().size() == 1;
+            },
+            5000))
+            << s->records().message.get().value_or("");
+        EXPECT_FALSE(s->records().idle()) << "still waiting on the stopped drive";
+    }
+
+    // The screen goes while its listing is stuck: it does not wait for the drive.
+    s.reset();
+    stopped.resume();
+    // The abandoned listing ends once the drive answers; then the drive can be unmounted.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
 }
 
 TEST(RelocationView, ConfirmTaskCheckAndFreeOnALoopDrive) {

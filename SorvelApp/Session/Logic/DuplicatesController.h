@@ -49,7 +49,7 @@ public:
     DuplicatesController(const DuplicatesController&) = delete;
     DuplicatesController& operator=(const DuplicatesController&) = delete;
 
-    // Published members: observers hear of every assignment, also of an equal value.
+    // Published members: observers hear of every change.
     Published<std::vector<DuplicateGroup>> duplicates;
     Published<bool> duplicateBusy{false};
     Published<DuplicateAnalysisState> duplicateAnalysisState{DuplicateAnalysisState::notStarted};

@@ -28,7 +28,7 @@ public:
     ScanNavigation(const ScanNavigation&) = delete;
     ScanNavigation& operator=(const ScanNavigation&) = delete;
 
-    // Published members: observers hear of every assignment, also of an equal value.
+    // Published members: observers hear of every change.
     // The folder the treemap shows: the scan root or a directory beneath it.
     Published<NodeID> treemapRootID{invalidNodeID};
     Published<NodeID> selection{invalidNodeID};

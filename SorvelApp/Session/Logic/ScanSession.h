@@ -86,7 +86,7 @@ public:
     ScanSession(const ScanSession&) = delete;
     ScanSession& operator=(const ScanSession&) = delete;
 
-    // Published members: observers hear of every assignment, also of an equal value.
+    // Published members: observers hear of every change.
     // One line about the scan history's storage.
     Published<std::optional<std::string>> serviceMessage;
     // Newest first, at most 20.

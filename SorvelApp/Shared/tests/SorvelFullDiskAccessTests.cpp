@@ -46,25 +46,25 @@ TEST(SorvelFullDiskAccess, ProbesWhenMadeAndAgainEachTimeTheApplicationBecomesAc
     test::processEvents();
     EXPECT_EQ(probe.calls, 1);
 
-    // Later on the main thread, and announced although nothing changed.
+    // Later on the main thread; a status that did not change is not announced.
     becomeActive();
     EXPECT_EQ(probe.calls, 1);
     test::processEvents();
     EXPECT_EQ(probe.calls, 2);
-    EXPECT_EQ(announced, 1);
+    EXPECT_EQ(announced, 0);
     EXPECT_EQ(access.status.get(), FullDiskAccessStatus::notGranted);
 
     // A permission granted meanwhile shows at once, without a relaunch.
     probe.answer = FullDiskAccessStatus::granted;
     becomeActive();
     test::processEvents();
-    EXPECT_EQ(announced, 2);
+    EXPECT_EQ(announced, 1);
     EXPECT_EQ(access.status.get(), FullDiskAccessStatus::granted);
 
     // The settings window's and the guide's own re-probe.
     probe.answer = FullDiskAccessStatus::unknown;
     access.reprobe();
-    EXPECT_EQ(announced, 3);
+    EXPECT_EQ(announced, 2);
     EXPECT_EQ(access.status.get(), FullDiskAccessStatus::unknown);
 }
 

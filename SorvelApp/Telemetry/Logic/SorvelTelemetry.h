@@ -65,8 +65,7 @@ public:
     // Writes the line to the system log with the category "Telemetry".
     static void systemLog(std::string_view line);
 
-    // Published members: observers hear of every assignment, also of an equal value. Written by the telemetry
-    // only.
+    // Published members: observers hear of every change. Written by the telemetry only.
     Published<bool> analyticsConfigured{false};
     Published<bool> crashReportingConfigured{false};
     Published<bool> trackingActive{false};

@@ -72,14 +72,21 @@ TEST(AppLeftoversView, SearchesWhenShownThenListsGroupsLargestFirst) {
 
 TEST(AppLeftoversView, AHiddenListBuildsItsRowsWhenShownNotAtEachStepOfASearch) {
     // A Home scan searches while the Apps screen is hidden: rebuilding every row at each measured folder kept it
-    // waiting for minutes over a thousand leftovers.
+    // waiting for minutes over a thousand leftovers. Out of sight nothing is worked out at all, neither for the
+    // search nor for a move's progress on another screen.
     LeftoversHarness h;
     for (int i = 0; i < 40; ++i) h.leave("Caches/org.gone" + std::to_string(i) + ".app/blob", 100);
     auto& view = h.makeView();
     h.leftovers->scan({});
     ASSERT_TRUE(h.settle());
-    EXPECT_EQ(view.shown().groups.size(), 40u);
+    auto token = h.cleanup->beginExternalOperation(std::string("Preparing Move to SSD\u2026"));
+    ASSERT_TRUE(token);
+    for (int report = 0; report < 50; ++report)
+        h.cleanup->updateExternalLabel("Copying \u201CItem " + std::to_string(report) + "\u201D\u2026");
+    test::processEvents();
+    EXPECT_TRUE(view.shown().groups.empty());
     EXPECT_TRUE(view.groupViews().empty());
+    h.cleanup->endExternalOperation(*token);
     view.show();
     test::processEvents();
     ASSERT_TRUE(h.settle());
@@ -151,6 +158,7 @@ TEST(AppLeftoversView, BoxesWriteTheSelectionAndDeleteHandsItToTheEngine) {
     EXPECT_EQ(view.deleteButton()->text(), QStringLiteral("Delete 2 permanently"));
 
     view.deleteButton()->click();
+    test::processEvents();
     // While the engine runs: its status in place of the delete bar, every box locked.
     EXPECT_TRUE(h.cleanup->busy.get());
     EXPECT_FALSE(view.deleteButton()->isVisibleTo(&view));
@@ -186,6 +194,7 @@ TEST(AppLeftoversView, WhatStayedShowsItsReasonUntilCheckAgain) {
     view.checkAgainButton()->click();
     EXPECT_TRUE(h.leftovers->failureReasons.get().empty());
     EXPECT_TRUE(h.leftovers->loading.get());
+    test::processEvents();
     EXPECT_FALSE(view.checkAgainButton()->isEnabled());
     ASSERT_TRUE(h.settle());
     EXPECT_FALSE(findText(&view, QStringLiteral("Some items were not deleted. Expand their rows to see why.")));
@@ -239,6 +248,7 @@ TEST(AppLeftoversView, TheSearchSpinnerFadesInUnlessMotionIsReduced) {
         test::processEvents();
         EXPECT_FALSE(view.searchProgress()->isVisibleTo(&view));
         view.checkAgain();
+        test::processEvents();
         EXPECT_TRUE(view.searchProgress()->isVisibleTo(&view));
         EXPECT_EQ(view.searchProgress()->graphicsEffect() != nullptr, !reduce);
         ASSERT_TRUE(h.settle());

@@ -62,15 +62,17 @@ struct LeftoversHarness {
         return *view;
     }
 
-    // Runs posted work until no search, measurement or cleanup is left.
+    // Runs posted work until no search, measurement or cleanup is left, then the view's one redraw after it.
     bool settle() {
-        return test::waitUntil(
+        const bool settled = test::waitUntil(
             [&] {
                 executor.runPending();
                 return executor.pendingCount() == 0 && !cleanup->busy.get() && !leftovers->loading.get() &&
                        !leftovers->measuring.get();
             },
             20000);
+        test::processEvents();
+        return settled;
     }
 
     std::string path(const std::string& relative) const { return tree / ("home/Library/" + relative); }

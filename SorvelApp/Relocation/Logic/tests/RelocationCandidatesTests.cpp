@@ -45,6 +45,8 @@ struct CandidatesBench {
         // No short job is asked for here.
         controller = std::make_unique<RelocationControllers>(
             RelocationServices{h.engine(), defaults, h.executor, {}, std::move(environment)});
+        // The drives and records as a screen shows them: once listed.
+        h.drainUntil([&] { return controller->records->idle() && h.executor.pendingCount() == 0; });
         return *controller;
     }
     RelocationRecords& records() { return *c().records; }

@@ -222,7 +222,7 @@ TEST(RelocationControllers, FinishAndFixAMoveThatWasOnlyCopied) {
     REQUIRE_DRIVE(b.drive);
     const RelocationJournal finished = copiedRelocationOnly(b, "Finished");
     const RelocationJournal fixed = copiedRelocationOnly(b, "Fixed");
-    b.records().refreshDrives();
+    b.refresh();
     ASSERT_EQ(b.records().records.get().size(), 2u);
     for (const auto& record : b.records().records.get()) EXPECT_EQ(record.status.kind, RecordKind::readyToSwitch);
 
@@ -296,7 +296,7 @@ TEST(RelocationControllers, AMoveUnderWayIsNotListedAsInterrupted) {
     ASSERT_TRUE(atSwitch);
     // What a mount event or the window coming forward does meanwhile: the move's journal, copied and not yet
     // switched, is no row of its own while the move runs.
-    b.records().reloadRecords();
+    b.reload();
     ASSERT_EQ(b.records().records.get().size(), 1u);
     EXPECT_EQ(b.only().journal.id, earlier.id);
     EXPECT_EQ(b.only().status.kind, RecordKind::needsRecovery);
@@ -330,13 +330,14 @@ TEST(RelocationControllers, CandidatesFollowWhatMovedAndWhatCameBack) {
     EXPECT_TRUE(b.candidates().selection.get().empty());
     EXPECT_EQ(b.candidates().selectedBytes(), 0);
     b.operations().stopTracking(b.only().journal);
+    b.awaitRecords();
     listFolders();
     ASSERT_EQ(pathsOf(b.candidates().folders.get()), std::vector{source.path}) << "no record holds it any more";
     b.candidates().select({source.path});
     RelocationJournal again = copied;
     again.archived = false;
     Relocation::save(again, b.h.tree.url("journals", true));
-    b.records().refreshDrives();
+    b.refresh();
     EXPECT_TRUE(b.candidates().folders.get().empty());
     EXPECT_TRUE(b.candidates().selection.get().empty());
 
@@ -426,7 +427,7 @@ TEST(RelocationControllers, WhatAFixOrCancelPutsBackIsListedAtOnce) {
         b.candidates().loadApps();
         b.candidates().loadFolders();
         b.h.drainUntil([&b] { return !b.candidates().loadingApps.get() && !b.candidates().loadingFolders.get(); });
-        b.records().refreshDrives();
+        b.refresh();
         ASSERT_EQ(b.records().records.get().size(), 1u);
         const auto& list = app ? b.candidates().apps : b.candidates().folders;
         ASSERT_TRUE(list.get().empty()) << "its record's row deals with it";
@@ -446,7 +447,7 @@ TEST(RelocationControllers, TheRecordFollowsTheDriveBothWays) {
     b.watchMounts = true;
     REQUIRE_DRIVE(b.drive);
     const RelocationJournal copied = copiedRelocationOnly(b, "Projects");
-    b.records().refreshDrives();
+    b.refresh();
     ASSERT_EQ(b.records().records.get().size(), 1u);
     EXPECT_TRUE(b.only().driveConnected);
 
@@ -494,7 +495,7 @@ TEST(RelocationControllers, AMovedItemsPlacesAreCheckedWhenAskedALinkCountingWhe
         journal.destination = FileURL(test.copy, true);
         std::optional<std::pair<bool, bool>> answered;
         b.records().checkPresence(journal, [&](bool original, bool copy) { answered.emplace(original, copy); });
-        b.h.executor.runPending();
+        b.h.drainUntil([&] { return answered.has_value(); });
         EXPECT_EQ(answered, test.there);
     }
 
@@ -542,6 +543,7 @@ TEST(RelocationControllers, StopTrackingArchivesWithoutDeleting) {
     b.h.engine().endExternalOperation(*other);
 
     b.operations().stopTracking(journal);
+    b.awaitRecords();
     EXPECT_TRUE(b.records().records.get().empty());
     EXPECT_TRUE(b.stored(journal.id).archived);
     EXPECT_TRUE(std::filesystem::exists(journal.destination.path));
@@ -651,7 +653,7 @@ TEST(RelocationControllers, UnreadableRecordsPauseMoving) {
     REQUIRE_DRIVE(b.drive);
     b.folder("Projects");
     const std::string broken = b.h.tree.file("journals/broken.json", "{not json");
-    b.records().reloadRecords();
+    b.reload();
     EXPECT_TRUE(b.records().corrupt.get());
     EXPECT_TRUE(b.records().records.get().empty());
     EXPECT_TRUE(b.records().message.get()->starts_with(RelocationRecords::recordsUnreadableText));
@@ -660,7 +662,7 @@ TEST(RelocationControllers, UnreadableRecordsPauseMoving) {
     EXPECT_TRUE(b.lockFree());
 
     std::filesystem::remove(broken);
-    b.records().reloadRecords();
+    b.reload();
     EXPECT_FALSE(b.records().corrupt.get());
     EXPECT_TRUE(b.records().message.get()->starts_with(RelocationRecords::recordsUnreadableText))
         << "kept until dismissed";
@@ -685,6 +687,7 @@ TEST(RelocationControllers, RecordsAreReadAgainAfterEveryCleanupRun) {
     ASSERT_TRUE(other);
     EXPECT_TRUE(b.records().corrupt.get()) << "not while the engine is busy";
     b.h.engine().endExternalOperation(*other);
+    b.awaitRecords();
     EXPECT_FALSE(b.records().corrupt.get());
 }
 
@@ -701,6 +704,7 @@ TEST(RelocationControllers, FreeingRefusedWhenTheDriveIsGone) {
     b.drive.unplug();
     b.h.drainUntil([&] { return b.records().drives.get().empty(); });
     ASSERT_TRUE(b.records().drives.get().empty());
+    b.awaitRecords();
     EXPECT_EQ(b.only().status.kind, RecordKind::driveMissing);
 
     b.operations().removeOriginals({id});

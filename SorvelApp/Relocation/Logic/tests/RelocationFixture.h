@@ -33,6 +33,10 @@ struct RelocationBench {
     // Runs each time the running apps are listed: the writer check does so on the move's worker, right before the
     // switch.
     std::function<void()> listingApps;
+    // Runs on the drive lane each time the drives are listed; set before the controllers are made.
+    std::function<void()> listingDrives;
+    // The controllers are handed over once their first listing and reading are published, as a screen shows them.
+    bool awaitFirstListing = true;
     bool folderProgram = true;  // the desktop has a program that opens folders
     bool watchMounts = false;
     std::vector<InstalledApplication> installed;  // what the app listing finds
@@ -43,7 +47,8 @@ struct RelocationBench {
     RelocationControllers& make() {
         RelocationEnvironment environment;
         // Only this test's drive: other tests may have drives of their own mounted meanwhile.
-        environment.drives = [root = drive.path()] {
+        environment.drives = [root = drive.path(), listing = listingDrives] {
+            if (listing) listing();
             auto all = RelocationEligibility::drives();
             std::erase_if(all, [&](const RelocationDrive& each) { return each.url.path != root; });
             return all;
@@ -76,6 +81,7 @@ struct RelocationBench {
         const BackgroundRunner runAtOnce = [](std::function<void()> job) { job(); };
         controller = std::make_unique<RelocationControllers>(
             RelocationServices{h.engine(), defaults, h.executor, runAtOnce, std::move(environment)});
+        if (awaitFirstListing) awaitRecords();
         return *controller;
     }
     RelocationControllers& c() { return controller ? *controller : make(); }
@@ -105,11 +111,28 @@ struct RelocationBench {
         candidates().addFolders({url});
         return url;
     }
-    // Runs the queue until nothing runs: no operation, no cleanup, no measuring left to post.
+    // Runs the queue until nothing runs: no operation, no cleanup, no listing or reading of records, no measuring
+    // left to post. An idle lane has its answer queued already, so it is asked before the queue.
     void settle() {
-        h.drainUntil(
-            [&] { return !operations().busy.get() && !h.engine().busy.get() && h.executor.pendingCount() == 0; });
+        h.drainUntil([&] {
+            return !operations().busy.get() && !h.engine().busy.get() && records().idle() &&
+                   h.executor.pendingCount() == 0;
+        });
         h.executor.runPending();
+    }
+    // Runs the queue until the drives and the records asked for are published, also while an operation runs.
+    void awaitRecords() {
+        h.drainUntil([&] { return records().idle() && h.executor.pendingCount() == 0; });
+        h.executor.runPending();
+    }
+    // What the screen does when shown: the drives listed again, then the records read; waits for both.
+    void refresh() {
+        records().refreshDrives();
+        awaitRecords();
+    }
+    void reload() {
+        records().reloadRecords();
+        awaitRecords();
     }
     void move() {
         operations().moveSelected();
