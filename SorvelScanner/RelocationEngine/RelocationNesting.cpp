@@ -17,11 +17,24 @@ namespace {
 constexpr std::string_view finishFirst =
     ", which Sorvel is moving or has moved. Finish that move or move it back first.";
 
+// Put back or brought back, the item at the move's place is the person's own again: only what the move left (its
+// kept original, its copy) is still held, and its link and staging folders, gone, may have lent their inodes since.
+bool atRest(const RelocationJournal& journal) {
+    return journal.phase == RelocationPhase::rolledBack || journal.phase == RelocationPhase::returned;
+}
+
+// Undone, the kept original was renamed back into place: it is the person's item again, and its name is free.
+bool keepsOriginal(const RelocationJournal& journal) {
+    return !journal.backupRemoved && journal.phase != RelocationPhase::rolledBack;
+}
+
 // The places a move in force holds on this computer and on its drive.
 std::vector<FileURL> placesOf(const RelocationJournal& journal) {
-    std::vector<FileURL> places = {journal.source};
-    if (!journal.backupRemoved) places.push_back(journal.backup);
+    std::vector<FileURL> places;
+    if (!atRest(journal)) places.push_back(journal.source);
+    if (keepsOriginal(journal)) places.push_back(journal.backup);
     if (!journal.destinationRemoved) places.push_back(journal.destination);
+    if (atRest(journal)) return places;
     if (journal.returnStaging) places.push_back(*journal.returnStaging);
     if (journal.launcherStaging) places.push_back(*journal.launcherStaging);
     return places;
@@ -30,10 +43,11 @@ std::vector<FileURL> placesOf(const RelocationJournal& journal) {
 // The inodes on the move's own volume of what stands for it there: its link or launcher and its kept original.
 std::set<std::uint64_t> inodesOf(const RelocationJournal& journal) {
     std::set<std::uint64_t> inodes;
+    if (journal.backupRootInode && keepsOriginal(journal)) inodes.insert(*journal.backupRootInode);
+    if (atRest(journal)) return inodes;
     if (journal.linkInventory)
         if (auto top = journal.linkInventory->find(""); top != journal.linkInventory->end())
             inodes.insert(top->second.inode);
-    if (journal.backupRootInode && !journal.backupRemoved) inodes.insert(*journal.backupRootInode);
     if (journal.returnStagingInode) inodes.insert(*journal.returnStagingInode);
     if (journal.launcherStagingInode) inodes.insert(*journal.launcherStagingInode);
     return inodes;

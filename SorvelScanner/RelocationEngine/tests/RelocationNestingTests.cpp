@@ -144,6 +144,40 @@ TEST(RelocationNestingTest, ATreeHoldingWhatAnotherMoveLeftIsRefused) {
     EXPECT_EQ(testing::treeDifference(s.pristine + "/sub", s.h.tree / "home/kept-aside"), "");
 }
 
+// Undone or brought back, a move holds only what it left (its copy, its kept original), not the person's item at its
+// place: a folder inside that item, or around an undone one, moves; one around a kept original still does not.
+TEST(RelocationNestingTest, AMoveAtRestHoldsOnlyWhatItLeft) {
+    struct Row {
+        const char* name;
+        bool innerFirst;
+        bool movedBack;  // else undone after the switch, the copy left on the drive
+        bool refused;
+    };
+    const Row rows[] = {
+        {"inside an item brought back", false, true, false},
+        {"inside an undone item", false, false, false},
+        {"around an undone item", true, false, false},
+        {"around a kept original", true, true, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Nested s(LoopDrive::Format::ext4);
+        if (s.drive.empty()) GTEST_SKIP() << "needs root and loop devices to mount a test drive";
+        const std::string first = row.innerFirst ? s.inner : s.outer;
+        const std::string second = row.innerFirst ? s.outer : s.inner;
+        RelocationJournal moved =
+            Relocation::activate(Relocation::copy(s.plan(first), s.journals), s.journals, std::nullopt);
+        moved = row.movedBack ? Relocation::moveBack(moved, s.journals) : Relocation::rollback(moved, s.journals);
+        ASSERT_FALSE(moved.destinationRemoved);
+        const std::string said = failureOf([&] { s.plan(second); });
+        if (row.refused)
+            EXPECT_EQ(said, holdsInner);
+        else
+            EXPECT_EQ(said, "(no failure)");
+        EXPECT_EQ(testing::treeDifference(s.pristine + (row.innerFirst ? "/sub" : ""), first), "");
+    }
+}
+
 // Two processes start the two moves at once: the look at the other moves and the claim are one step, so never both
 // copy.
 TEST(RelocationNestingTest, TwoProcessesStartingNestedMovesAtOnceNeverBothCopy) {
