@@ -145,14 +145,19 @@ std::optional<std::string> loaderFlaw(int file, const std::string& name) {
     return std::nullopt;
 }
 
-// env as the system has it: by its name, or as the very file /usr/bin/env is under another name. A copy under another
-// name is not recognised; only root can put one where the checker runs through it.
-bool isEnv(const std::string& program) {
-    if (std::string_view(program).substr(program.rfind('/') + 1) == "env") return true;
+std::string_view baseName(std::string_view path) { return path.substr(path.rfind('/') + 1); }
+
+// Whether the interpreter a "#!" line names as `named`, reached at `program`, is env: by either name (a multi-call
+// program such as busybox acts by the name it is run by), or as a hard link to the system's env under another name.
+// A copy under another name is not recognised; only root can put one where the checker runs through it.
+bool isEnv(std::string_view named, const std::string& program) {
+    if (baseName(named) == "env" || baseName(program) == "env") return true;
+    std::string env;
+    if (follow("/usr/bin/env", env) || baseName(env) != "env") return false;
     struct stat own {};
-    struct stat env {};
-    return ::stat(program.c_str(), &own) == 0 && ::stat("/usr/bin/env", &env) == 0 && own.st_dev == env.st_dev &&
-           own.st_ino == env.st_ino;
+    struct stat system {};
+    return ::stat(program.c_str(), &own) == 0 && ::stat(env.c_str(), &system) == 0 && own.st_dev == system.st_dev &&
+           own.st_ino == system.st_ino;
 }
 
 // Finds the program `name` as `env` does (execvp): the first regular file of that name root may run in the folders
@@ -234,7 +239,7 @@ std::optional<std::string> flaw(const std::string& program) {
         std::string next;
         if (auto problem = follow(line->interpreter, next))
             return "its interpreter " + line->interpreter + ": " + *problem;
-        const bool env = isEnv(next);
+        const bool env = isEnv(line->interpreter, next);
         // A file the line hands its interpreter ("#!/bin/sh /path/script") is run as surely as the interpreter. One
         // named inside an option ("env -S /path/program") or from the checker's folder ("sh path/script") may be too,
         // and cannot be followed here.

@@ -837,6 +837,9 @@ TEST(HelperDaemonTest, ExitsWithStatus78UnlessAllItTrustsIsProtected) {
     // A program env is given by name: found nowhere on the checker's search path, or found there but run through an
     // interpreter in a user's folder.
     rootChecker("env-unknown", "#!/usr/bin/env sorvel-no-such-program\n");
+    // The same through a hard link to env under another name.
+    ASSERT_EQ(::link("/usr/bin/env", (world.tree() / "bin/launcher").c_str()), 0);
+    rootChecker("env-linked", "#!" + (world.tree() / "bin/launcher") + " sorvel-no-such-program\n");
     const std::string searched = "sorvel-test-" + std::filesystem::path(world.tree().path()).filename().string();
     const struct Installed {
         std::string path;
@@ -967,6 +970,11 @@ TEST(HelperDaemonTest, ExitsWithStatus78UnlessAllItTrustsIsProtected) {
          {},
          "The authority's checker is not protected: its interpreter /usr/bin/env runs sorvel-no-such-program, which "
          "none of the folders /usr/sbin:/usr/bin:/sbin:/bin holds"},
+        {"an authority's checker whose env, linked under another name, runs a program found nowhere",
+         world.daemonArguments({}, "etc/env-linked.conf"),
+         nullptr,
+         {},
+         "its interpreter " + (world.tree() / "bin/launcher") + " runs sorvel-no-such-program, which none"},
         {"an authority's checker whose env runs a program with an interpreter in a user's folder",
          world.daemonArguments({}, "etc/env-searched.conf"),
          nullptr,
