@@ -7,6 +7,7 @@
 #include <elf.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <array>
@@ -26,10 +27,19 @@ constexpr int maxLinks = 40;
 constexpr std::size_t loaderPathLimit = 4096;
 constexpr std::uint32_t programHeaderLimit = 4096;
 
-std::optional<std::string> placeFlaw(const StatxRecord& record, const std::string& place) {
+// Every file system an ordinary user can mount (udisks, FUSE) is nosuid, and may show files as root's that the user
+// controls.
+std::optional<std::string> mountFlaw(int file, const std::string& place) {
+    struct statvfs volume {};
+    if (::fstatvfs(file, &volume) != 0) return place + " cannot be read: " + systemErrorText(errno);
+    if (volume.f_flag & ST_NOSUID) return place + " lies on a file system mounted nosuid";
+    return std::nullopt;
+}
+
+std::optional<std::string> placeFlaw(int file, const StatxRecord& record, const std::string& place) {
     if (record.uid != 0) return place + " is not owned by root";
     if (record.mode & (S_IWGRP | S_IWOTH)) return place + " can be changed by others than root";
-    return std::nullopt;
+    return mountFlaw(file, place);
 }
 
 // Pushes the names of `path` so that its first comes off the back first.
@@ -52,7 +62,7 @@ std::optional<std::string> follow(const std::string& path, std::string& reached)
     folders.emplace_back(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
     const auto top = folders.back() ? Statx::of(folders.back().get()) : std::nullopt;
     if (!top) return "/ cannot be read";
-    if (auto problem = placeFlaw(*top, "/")) return problem;
+    if (auto problem = placeFlaw(folders.back().get(), *top, "/")) return problem;
     std::vector<std::string> pending;
     pushNames(pending, path);
     reached.clear();
@@ -86,7 +96,7 @@ std::optional<std::string> follow(const std::string& path, std::string& reached)
             pushNames(pending, std::string_view(target.data(), static_cast<std::size_t>(length)));
             continue;
         }
-        if (auto problem = placeFlaw(*record, place)) return problem;
+        if (auto problem = placeFlaw(next.get(), *record, place)) return problem;
         if (!pending.empty() && !record->isDirectory()) return place + " is not a folder";
         folders.push_back(std::move(next));
         reached = place;
@@ -135,6 +145,46 @@ std::optional<std::string> loaderFlaw(int file, const std::string& name) {
     return std::nullopt;
 }
 
+std::string_view baseName(std::string_view path) { return path.substr(path.rfind('/') + 1); }
+
+// Whether the interpreter a "#!" line names as `named`, reached at `program`, is env: by either name (a multi-call
+// program such as busybox acts by the name it is run by), or as a hard link to the system's env under another name.
+// A copy under another name is not recognised; only root can put one where the checker runs through it.
+bool isEnv(std::string_view named, const std::string& program) {
+    if (baseName(named) == "env" || baseName(program) == "env") return true;
+    std::string env;
+    if (follow("/usr/bin/env", env) || baseName(env) != "env") return false;
+    struct stat own {};
+    struct stat system {};
+    return ::stat(program.c_str(), &own) == 0 && ::stat(env.c_str(), &system) == 0 && own.st_dev == system.st_dev &&
+           own.st_ino == system.st_ino;
+}
+
+// Finds the program `name` as `env` does (execvp): the first regular file of that name root may run in the folders
+// of `searchPath`, which must pass as the program itself does. Every folder searched before it must be root's alone
+// too, else a file of that name could come to stand before it.
+std::optional<std::string> searched(const std::string& name, const std::string& env, std::string& found) {
+    std::string_view folders = searchPath;
+    while (!folders.empty()) {
+        const std::size_t colon = folders.find(':');
+        const std::string folder(folders.substr(0, colon));
+        folders.remove_prefix(colon == std::string_view::npos ? folders.size() : colon + 1);
+        std::string reached;
+        // A folder that does not exist holds nothing, and only root can make one beside /usr's.
+        if (::access(folder.c_str(), F_OK) != 0 && errno == ENOENT) continue;
+        if (auto problem = follow(folder, reached))
+            return "the folder " + folder + " " + env + " searches: " + *problem;
+        const std::string candidate = reached + "/" + name;
+        struct stat status {};
+        if (::stat(candidate.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || !(status.st_mode & 0111)) continue;
+        if (auto problem = follow(candidate, found))
+            return "the program " + candidate + " " + env + " runs: " + *problem;
+        return std::nullopt;
+    }
+    return "its interpreter " + env + " runs " + name + ", which none of the folders " + std::string(searchPath) +
+           " holds";
+}
+
 }  // namespace
 
 std::optional<ScriptLine> scriptLine(std::string_view head) {
@@ -160,22 +210,36 @@ std::optional<ScriptLine> scriptLine(std::string_view head) {
 }
 
 std::optional<std::string> flaw(const std::string& program) {
-    std::string current = program;
-    for (int interpreters = 0;; ++interpreters) {
-        const UniqueFd file(::open(current.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-        if (!file) return current + " cannot be opened: " + systemErrorText(errno);
+    struct Program {
+        std::string path;
+        int interpreters = 0;  // how many the kernel started before it for the same exec
+    };
+    // A stack: env comes off before the program it runs.
+    std::vector<Program> pending{{program, 0}};
+    for (int steps = 0; !pending.empty(); ++steps) {
+        if (steps == maxPrograms) return program + " runs through more programs than can be checked";
+        const Program current = std::move(pending.back());
+        pending.pop_back();
+        const UniqueFd file(::open(current.path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        if (!file) return current.path + " cannot be opened: " + systemErrorText(errno);
         struct stat status {};
-        if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) return current + " is not a file";
+        if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) return current.path + " is not a file";
+        if (auto problem = mountFlaw(file.get(), current.path)) return problem;
         std::array<char, scriptHeadSize> head{};
         const ssize_t count = ::pread(file.get(), head.data(), head.size(), 0);
-        if (count < 0) return current + " cannot be read: " + systemErrorText(errno);
+        if (count < 0) return current.path + " cannot be read: " + systemErrorText(errno);
         const auto line = scriptLine(std::string_view(head.data(), static_cast<std::size_t>(count)));
-        if (!line) return loaderFlaw(file.get(), current);
-        if (interpreters == maxInterpreters) return current + " runs through more interpreters than the system starts";
-        if (line->interpreter.empty()) return current + " names no interpreter the system can read";
+        if (!line) {
+            if (auto problem = loaderFlaw(file.get(), current.path)) return problem;
+            continue;
+        }
+        if (current.interpreters == maxInterpreters)
+            return current.path + " runs through more interpreters than the system starts";
+        if (line->interpreter.empty()) return current.path + " names no interpreter the system can read";
         std::string next;
         if (auto problem = follow(line->interpreter, next))
             return "its interpreter " + line->interpreter + ": " + *problem;
+        const bool env = isEnv(line->interpreter, next);
         // A file the line hands its interpreter ("#!/bin/sh /path/script") is run as surely as the interpreter. One
         // named inside an option ("env -S /path/program") or from the checker's folder ("sh path/script") may be too,
         // and cannot be followed here.
@@ -183,13 +247,18 @@ std::optional<std::string> flaw(const std::string& program) {
         if (line->argument.starts_with('/')) {
             if (auto problem = follow(line->argument, given))
                 return "the file " + line->argument + " its interpreter is given: " + *problem;
+            if (env) pending.push_back({given, 0});
         } else if (line->argument.find('/') != std::string::npos ||
-                   (next.ends_with("/env") && line->argument.find_first_of("-=") != std::string::npos)) {
+                   (env && (line->argument.starts_with('-') || line->argument.find('=') != std::string::npos))) {
             // env's options and settings ("-S -C tmp PATH=: name") can choose what it runs without naming a path.
             return "its interpreter is given " + line->argument + ", which may name a file that cannot be checked";
+        } else if (env && !line->argument.empty()) {
+            if (auto problem = searched(line->argument, next, given)) return problem;
+            pending.push_back({given, 0});
         }
-        current = std::move(next);
+        pending.push_back({next, current.interpreters + 1});
     }
+    return std::nullopt;
 }
 
 }  // namespace sorvel::CheckerChain

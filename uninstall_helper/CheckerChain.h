@@ -4,7 +4,9 @@
 // does (RootChain). A "#!" line may name its interpreter through symbolic links (/bin/sh is one): each link must
 // then lie in folders only root can change, and what it leads to must pass too. An argument on that line that holds
 // a path but is not one whole absolute path ("-S /path", "path/script"), and any option or setting given to env, are
-// refused.
+// refused. A program env is given by name is found as env finds it, on the checker's fixed search path, and must
+// pass as the checker does, its own "#!" line and loader too; one found nowhere is refused. Nothing of it all may lie
+// on a file system mounted nosuid, as every one an ordinary user can mount is.
 #pragma once
 
 #include <optional>
@@ -15,6 +17,11 @@ namespace sorvel::CheckerChain {
 
 // The kernel starts at most this many interpreters for one program (fs/exec.c); a longer chain never runs.
 inline constexpr int maxInterpreters = 5;
+// How many programs (interpreters, and those env runs) one check follows at most: env may run itself without end.
+inline constexpr int maxPrograms = 32;
+
+// The search path the checker runs with, where env finds a program it is given by name.
+inline constexpr std::string_view searchPath = "/usr/sbin:/usr/bin:/sbin:/bin";
 
 // A script's first line as the kernel reads it: the interpreter, then at most one argument (the rest of the line,
 // spaces and all).
@@ -29,7 +36,7 @@ struct ScriptLine {
 std::optional<ScriptLine> scriptLine(std::string_view head);
 
 // Why something `program` runs through lies where others than root can change it, naming it; nothing when all
-// of it is root's. `program` itself is not checked (RootChain::flaw does).
+// of it is root's. `program` itself is checked only for its file system (RootChain::flaw checks the rest).
 std::optional<std::string> flaw(const std::string& program);
 
 }  // namespace sorvel::CheckerChain

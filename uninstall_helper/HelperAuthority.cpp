@@ -1,5 +1,7 @@
 #include "HelperAuthority.h"
 
+#include "CheckerChain.h"
+
 #include "platform/Subprocess.h"
 
 #include <algorithm>
@@ -174,7 +176,7 @@ std::optional<std::string> HelperAuthority::refusal(const Turn& turn, const Pinn
     Subprocess::Request request;
     request.executable = checker_;
     request.arguments = arguments(caller, removal);
-    request.environment = {{"PATH", "/usr/sbin:/usr/bin:/sbin:/bin"}, {"LC_ALL", "C"}};
+    request.environment = {{"PATH", std::string(CheckerChain::searchPath)}, {"LC_ALL", "C"}};
     request.timeout = left;
     request.outputLimit = 4096;
     request.killGrace = std::chrono::seconds(2);

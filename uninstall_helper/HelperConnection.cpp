@@ -50,6 +50,12 @@ bool hungUp(int socket) {
     return ::poll(&watch, 1, 0) > 0 && (watch.revents & (POLLRDHUP | POLLHUP | POLLERR));
 }
 
+// The caller's process ended (its pidfd reads ready).
+bool ended(const PinnedCaller& caller) {
+    pollfd watch{caller.pidfd.get(), POLLIN, 0};
+    return ::poll(&watch, 1, 0) > 0;
+}
+
 // What the person is asked to let the helper remove: a bundle's name without ".app", or a system item's name, and
 // its path. The request passed its checks, so it decodes.
 HelperAuthority::Removal removalOf(bool system, const std::string& body) {
@@ -76,6 +82,19 @@ std::string watchdogAnswer() {
     return ProtectedUninstall::encode(ProtectedUninstall::Result{ProtectedUninstall::Result::Status::failed, true,
                                                                  ProtectedUninstall::OutcomeUnknown().what()});
 }
+
+// Counts a removal from its start until its answer went out or the connection gave up on it, whatever happens
+// between.
+class RequestCount {
+public:
+    explicit RequestCount(HelperLifetime& lifetime) : lifetime_(lifetime) { lifetime_.requestStarted(); }
+    ~RequestCount() { lifetime_.requestAnswered(HelperLifetime::Clock::now()); }
+    RequestCount(const RequestCount&) = delete;
+    RequestCount& operator=(const RequestCount&) = delete;
+
+private:
+    HelperLifetime& lifetime_;
+};
 
 }  // namespace
 
@@ -164,7 +183,7 @@ HelperConnection::Step HelperConnection::serveOne() {
             return Step::finished;
         return oversized ? Step::finished : Step::served;
     }
-    services_.lifetime.requestStarted();
+    const RequestCount counted(services_.lifetime);
     const bool system = header->call == Wire::Call::removeSystemItem;
     std::string answer;
     std::optional<std::string> refused;
@@ -184,11 +203,10 @@ HelperConnection::Step HelperConnection::serveOne() {
             answer = ProtectedUninstall::encode(
                 ProtectedUninstall::Result::refused(std::string(HelperAuthority::refusedText)));
             break;
-        case Asked::dropped: services_.lifetime.requestAnswered(HelperLifetime::Clock::now()); return drop(why);
+        case Asked::dropped: return drop(why);
         }
     }
     const bool sent = sendAll(Wire::frame(header->call, answer));
-    services_.lifetime.requestAnswered(HelperLifetime::Clock::now());
     return sent && !oversized ? Step::served : Step::finished;
 }
 
@@ -200,6 +218,12 @@ HelperConnection::Asked HelperConnection::ask(bool system, const std::string& bo
         why = "its request cannot be read: " + std::string(error.what());
         return Asked::refused;
     }
+    // Checked before the turn, not in it: reading the caller's /proc files may take as long as the caller makes it,
+    // and would hold every other question back.
+    if (auto change = services_.check.refusal(caller_)) {
+        why = *change;
+        return Asked::dropped;
+    }
     auto turn = services_.authority.turn([&] {
         HelperLog::write(LOG_INFO,
                          "Process " + std::to_string(caller_.pid) + " waits for its turn to ask the authority.");
@@ -208,13 +232,10 @@ HelperConnection::Asked HelperConnection::ask(bool system, const std::string& bo
         why = "another question to the authority was still open when its time ran out";
         return Asked::refused;
     }
-    // Another connection's question may have taken a while.
-    if (hungUp(socket_.get())) {
+    // Another connection's question may have taken a while. Should the caller have changed meanwhile, the authority
+    // (asked about the process by its start time) and the check after an allowance still see it.
+    if (hungUp(socket_.get()) || ended(caller_)) {
         why = "it hung up while it waited for its turn to ask the authority";
-        return Asked::dropped;
-    }
-    if (auto change = services_.check.refusal(caller_)) {
-        why = *change;
         return Asked::dropped;
     }
     if (auto refusal = services_.authority.refusal(*turn, caller_, removal)) {

@@ -4,9 +4,9 @@
 // helper first checked it. The version is answered at once. A removal is first checked as the removal will check it
 // (one too large to read is refused unread), and only one that passes those checks is put to the system's authority,
 // whether this administrator, in this process, may remove this item (HelperAuthority; it may prompt for a password):
-// a refusal or no answer is answered `refused` with nothing removed. A connection waiting for its turn to ask is
-// checked again when the turn comes (one that hung up or changed meanwhile is dropped unasked), and after an
-// allowance the caller is checked once more and the removal checks the request again.
+// a refusal or no answer is answered `refused` with nothing removed. The caller is checked again before it waits for
+// its turn to ask, never while it holds the turn; when the turn comes, one that hung up meanwhile is dropped unasked.
+// After an allowance the caller is checked once more and the removal checks the request again.
 // A call must arrive whole within `callTimeout` of the helper starting to wait for it (the application sends its
 // calls at once): a connection that sends nothing, or stops in the middle of a call, is dropped then; so is one that
 // has not taken an answer within `callTimeout` of the helper starting to send it.

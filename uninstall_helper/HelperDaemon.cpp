@@ -102,13 +102,16 @@ int HelperDaemon::run() {
         // At the bound, callers wait in the socket's queue.
         const bool room = connections_.size() < maxConnections;
         pollfd watched[2] = {{room ? socket_.fd() : -1, POLLIN, 0}, {wake_.get(), POLLIN, 0}};
-        if (::poll(watched, 2, millisecondsUntil(lifetime_.nextLook())) < 0 && errno != EINTR)
+        const int wait = checking_.load() > 0 ? -1 : millisecondsUntil(lifetime_.nextLook());
+        if (::poll(watched, 2, wait) < 0 && errno != EINTR)
             throw std::runtime_error("poll failed: " + systemErrorText(errno));
         if (watched[1].revents) {
             std::uint64_t count = 0;
             [[maybe_unused]] const auto read = ::read(wake_.get(), &count, sizeof count);
         }
         if (watched[0].revents & POLLIN) admit();
+        // A caller still being checked may yet be admitted: the looks wait for it.
+        if (checking_.load() > 0) continue;
         switch (lifetime_.exitIfIdle(HelperLifetime::Clock::now())) {
         case HelperLifetime::Look::noneDue: break;
         case HelperLifetime::Look::inUse: {
@@ -125,37 +128,56 @@ int HelperDaemon::run() {
 void HelperDaemon::admit() {
     UniqueFd connection(::accept4(socket_.fd(), nullptr, nullptr, SOCK_CLOEXEC));
     if (!connection) return;
+    // The caller's /proc files are read on the connection's thread: a caller that can stall those reads stalls only
+    // its own thread, which counts towards the bound.
+    checking_.fetch_add(1);
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    auto pending = std::make_shared<UniqueFd>(std::move(connection));
+    connections_.push_back({std::thread([this, pending, done] {
+                                if (auto served = checked(std::move(*pending))) served->serve();
+                                done->store(true);
+                                wakeLoop(wake_.get());
+                            }),
+                            done});
+    if (connections_.size() == maxConnections)
+        HelperLog::write(LOG_NOTICE, "Serving " + std::to_string(maxConnections) +
+                                         " connections; further ones wait until one ends.");
+}
+
+std::unique_ptr<HelperConnection> HelperDaemon::checked(UniqueFd connection) {
+    // The main loop looks at the counts again once no caller is being checked.
+    struct Checked {
+        HelperDaemon& daemon;
+        ~Checked() {
+            daemon.checking_.fetch_sub(1);
+            wakeLoop(daemon.wake_.get());
+        }
+    } checkedAtLast{*this};
     // The listening socket passes credentials already; a connection that does not cannot be served.
     const int on = 1;
     std::string why;
     std::optional<PinnedCaller> caller;
-    if (::setsockopt(connection.get(), SOL_SOCKET, SO_PASSCRED, &on, sizeof on) != 0)
-        why = "its connection cannot pass credentials";
-    else
-        caller = CallerCheck::pin(connection.get(), why);
-    if (caller) why = check_.refusal(*caller).value_or("");
+    try {
+        if (::setsockopt(connection.get(), SOL_SOCKET, SO_PASSCRED, &on, sizeof on) != 0)
+            why = "its connection cannot pass credentials";
+        else
+            caller = CallerCheck::pin(connection.get(), why);
+        if (caller) why = check_.refusal(*caller).value_or("");
+    } catch (const std::exception& error) {
+        why = "it cannot be checked: " + std::string(error.what());
+    }
     int unchecked = 0;
     if (caller && why.empty() && ::ioctl(connection.get(), FIONREAD, &unchecked) != 0)
         why = "its connection cannot be read";
     if (!caller || !why.empty()) {
         const std::string who = caller ? "process " + std::to_string(caller->pid) : "a process";
         HelperLog::write(LOG_WARNING, "Refused " + who + ": " + why + ".");
-        return;
+        return nullptr;
     }
     lifetime_.connectionOpened();
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    auto served = std::make_shared<HelperConnection>(
+    return std::make_unique<HelperConnection>(
         std::move(connection), std::move(*caller), static_cast<std::size_t>(unchecked),
         HelperConnection::Services{check_, authority_, work_, lifetime_, applications_, options_.callTimeout});
-    connections_.push_back({std::thread([served, done, fd = wake_.get()] {
-                                served->serve();
-                                done->store(true);
-                                wakeLoop(fd);
-                            }),
-                            done});
-    if (connections_.size() == maxConnections)
-        HelperLog::write(LOG_NOTICE, "Serving " + std::to_string(maxConnections) +
-                                         " connections; further ones wait until one ends.");
 }
 
 void HelperDaemon::joinFinished(bool all) {

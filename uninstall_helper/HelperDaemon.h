@@ -1,14 +1,16 @@
 // The administrator helper from start to exit. Starting checks everything the helper relies on: it runs as root,
 // its configuration, the application it serves and the authority's checker lie where only root can change them, the
 // administrator group exists, and its socket is root's in a folder only root can change; any failure ends it with status 78 before it
-// listens. Running, it admits on its main thread only callers that pass the caller check (unread and uncounted
-// otherwise), serves each admitted connection on a thread of its own, at most `maxConnections` at once (further ones
-// wait in the socket's queue until one ends), runs removals one at a time, and returns 0 at the first idle look
-// (HelperLifetime).
+// listens. Running, it accepts on its main thread and checks each caller on a thread of its own, which serves the
+// connection only when the caller passes the caller check (unread and uncounted otherwise); at most
+// `maxConnections` are checked or served at once (further ones wait in the socket's queue until one ends). It runs
+// removals one at a time, and returns 0 at the first idle look (HelperLifetime) that comes while no caller is being
+// checked.
 #pragma once
 
 #include "CallerCheck.h"
 #include "HelperAuthority.h"
+#include "HelperConnection.h"
 #include "HelperLifetime.h"
 #include "HelperOptions.h"
 #include "HelperSocket.h"
@@ -56,6 +58,9 @@ private:
     };
 
     void admit();
+    // The first check of the caller at the other end of `connection`, on the connection's thread: the connection to
+    // serve, counted as opened, or nothing when it is refused.
+    std::unique_ptr<HelperConnection> checked(UniqueFd connection);
     void joinFinished(bool all);
 
     const HelperOptions options_;
@@ -67,6 +72,8 @@ private:
     HelperLifetime lifetime_;
     SerialWork work_;
     std::list<Serving> connections_;
+    // Callers accepted and not yet admitted or refused.
+    std::atomic<int> checking_ = 0;
 };
 
 }  // namespace sorvel

@@ -26,8 +26,10 @@ struct Endpoint {
     std::string socketPath{ProtectedUninstall::socketPath};
     // Connecting and the version answer; systemd starts the helper within this.
     std::chrono::milliseconds answerTimeout{std::chrono::seconds(15)};
-    // A removal's result: beyond the five minutes the helper gives the system's authority (a password prompt) and
-    // its own ten-minute watchdog, which answers `failed` itself.
+    // A removal's result. Alone with the helper, a removal is answered within the five minutes it gives the system's
+    // authority (a password prompt) and its own ten-minute watchdog, which answers `failed` itself. Behind another's
+    // removal it may take up to about 25 minutes (the check of the request waits up to ten, then the turn and the
+    // question five, then the removal ten); past this wait the outcome is unknown, and the item is looked at again.
     std::chrono::milliseconds resultTimeout{std::chrono::minutes(16)};
     // The user the process listening on the socket must run as: anybody else may not be told a request.
     std::uint32_t helperUser = 0;

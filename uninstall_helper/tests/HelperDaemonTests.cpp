@@ -834,6 +834,30 @@ TEST(HelperDaemonTest, ExitsWithStatus78UnlessAllItTrustsIsProtected) {
     ASSERT_NE(loaderAt, std::string::npos) << "/usr/bin/true names another loader";
     program.replace(loaderAt, loader.size(), openLoader);
     rootChecker("open-loader", program);
+    // A program env is given by name: found nowhere on the checker's search path, or found there but run through an
+    // interpreter in a user's folder.
+    rootChecker("env-unknown", "#!/usr/bin/env sorvel-no-such-program\n");
+    // The same through a hard link to env under another name.
+    ASSERT_EQ(::link("/usr/bin/env", (world.tree() / "bin/launcher").c_str()), 0);
+    rootChecker("env-linked", "#!" + (world.tree() / "bin/launcher") + " sorvel-no-such-program\n");
+    const std::string searched = "sorvel-test-" + std::filesystem::path(world.tree().path()).filename().string();
+    const struct Installed {
+        std::string path;
+        ~Installed() { ::unlink(path.c_str()); }
+    } searchedProgram{"/usr/sbin/" + searched};
+    copyFile(world.tree() / "bin/interpreted", searchedProgram.path, 0);
+    rootChecker("env-searched", "#!/usr/bin/env " + searched + "\n");
+    // A checker on a file system mounted nosuid, as every one an ordinary user can mount is.
+    const struct Mounted {
+        std::string path;
+        ~Mounted() { ::umount2(path.c_str(), MNT_DETACH); }
+    } nosuid{world.tree().folder("nosuid")};
+    ASSERT_EQ(::mount("sorvel-test", nosuid.path.c_str(), "tmpfs", MS_NOSUID, "mode=0755"), 0);
+    world.tree().file("nosuid/checker", "#!/bin/sh\nexit 0\n");
+    ::chmod((world.tree() / "nosuid/checker").c_str(), 0755);
+    world.tree().file("etc/nosuid.conf", "administrator-group = " + std::string(administratorGroup) +
+                                             "\napplication = " + world.client() +
+                                             "\nauthority-check = " + (world.tree() / "nosuid/checker") + "\n");
     const std::string userInterpreterFlaw = "The authority's checker is not protected: its interpreter " +
                                             userInterpreter + ": " + world.tree().path() + "/user is not owned by root";
     const std::string userSockets = world.tree().folder("sockets");
@@ -940,6 +964,28 @@ TEST(HelperDaemonTest, ExitsWithStatus78UnlessAllItTrustsIsProtected) {
          {},
          "The authority's checker is not protected: its loader " + openLoader +
              ": /tmp can be changed by others than root"},
+        {"an authority's checker whose env runs a program found nowhere",
+         world.daemonArguments({}, "etc/env-unknown.conf"),
+         nullptr,
+         {},
+         "The authority's checker is not protected: its interpreter /usr/bin/env runs sorvel-no-such-program, which "
+         "none of the folders /usr/sbin:/usr/bin:/sbin:/bin holds"},
+        {"an authority's checker whose env, linked under another name, runs a program found nowhere",
+         world.daemonArguments({}, "etc/env-linked.conf"),
+         nullptr,
+         {},
+         "its interpreter " + (world.tree() / "bin/launcher") + " runs sorvel-no-such-program, which none"},
+        {"an authority's checker whose env runs a program with an interpreter in a user's folder",
+         world.daemonArguments({}, "etc/env-searched.conf"),
+         nullptr,
+         {},
+         userInterpreterFlaw},
+        {"an authority's checker on a file system mounted nosuid",
+         world.daemonArguments({}, "etc/nosuid.conf"),
+         nullptr,
+         {},
+         "The authority's checker is not protected: " + (world.tree() / "nosuid/checker") +
+             " lies on a file system mounted nosuid"},
         {"an administrator group that does not exist",
          world.daemonArguments({}, "etc/nogroup.conf"),
          nullptr,
