@@ -538,7 +538,13 @@ void HomeJunkScanView::setToolSummaries(std::optional<HomeToolSummary> largeFile
 void HomeJunkScanView::setReviewHeight(double height) {
     if (height == reviewHeight_) return;
     reviewHeight_ = height;
-    if (review_) review_->setFrameHeight(static_cast<int>(std::max(height, 360.0)));
+    if (!review_) return;
+    review_->setFrameHeight(static_cast<int>(std::max(height, 360.0)));
+    // A shorter review leaves the page's content as tall as before: the page's scroll view measures it again once
+    // the boxes around the review have.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QEvent measure(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(scroll_->viewport(), &measure);
 }
 
 }  // namespace sorvel

@@ -25,6 +25,7 @@
 
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QVBoxLayout>
 
 #include <QtCore/QScopeGuard>
@@ -40,8 +41,12 @@ namespace {
 
 constexpr int railWidth = 200;
 constexpr int railSpacing = 14;
-// The list keeps room for this many rows: fewer is not a list to choose from.
-constexpr int leastListRows = 4;
+// Fewer rows than this is hardly a list to choose from: the summary above the list scrolls away for them.
+constexpr int rowsBeforeTheSummary = 3;
+
+int heightAt(const QWidget* widget, int width) {
+    return widget->hasHeightForWidth() ? widget->heightForWidth(width) : widget->sizeHint().height();
+}
 
 QVBoxLayout* slot(QWidget*& holder) {
     holder = new QWidget;
@@ -131,11 +136,26 @@ CleanupReviewView::CleanupReviewView(Callbacks callbacks, QWidget* parent)
     Box* controls =
         VStack(Qt::AlignLeft, 10, {segmentsHolder, fillWidth(HStack(Qt::AlignVCenter, 12, {fillWidth(field), sort_}))});
     controls->padding(Edges{12, 20, 5, 20});
+    Box* underSummary =
+        VStack(Qt::AlignLeft, 0, {fillWidth(controls), fillWidth(bannersHolder), fillWidth(columnHolder)});
 
-    Box* panel = VStack(Qt::AlignLeft, 0,
-                        {fillWidth(summaryHolder), sorvelDivider(), fillWidth(controls), fillWidth(bannersHolder),
-                         fillWidth(columnHolder), sorvelDivider(), fillWidth(listHolder), sorvelDivider(),
-                         fillWidth(footerHolder)});
+    // The parts above the list scroll inside the panel when the list and the footer leave them too little room.
+    auto* top =
+        new ScrollView(VStack(Qt::AlignLeft, 0, {fillWidth(summaryHolder), sorvelDivider(), fillWidth(underSummary)}));
+    top->setObjectName(QStringLiteral("review-top"));
+    top_ = top;
+    top->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    top->widget()->installEventFilter(this);
+    QScrollBar* topBar = top->verticalScrollBar();
+    connect(topBar, &QScrollBar::rangeChanged, this, [this, topBar](int, int end) {
+        if (topFollowsEnd_) topBar->setValue(end);
+    });
+    connect(topBar, &QScrollBar::valueChanged, this,
+            [this, topBar](int value) { topFollowsEnd_ = value == topBar->maximum(); });
+
+    Box* panel =
+        VStack(Qt::AlignLeft, 0,
+               {fillWidth(top), sorvelDivider(), fillWidth(listHolder), sorvelDivider(), fillWidth(footerHolder)});
     panel->background(SorvelPalette::card, Shape::rounded(20))->border(SorvelPalette::line);
     listHolder->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     panel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -149,8 +169,9 @@ CleanupReviewView::CleanupReviewView(Callbacks callbacks, QWidget* parent)
     layout->addWidget(body, 1);
     note_ = new SorvelSizeEstimateNote;
     layout->addWidget(note_, 0, Qt::AlignLeft);
-    panel_ = panel;
-    listHolder_ = listHolder;
+    header_ = header;
+    controls_ = underSummary;
+    footerHolder_ = footerHolder;
     render();
 }
 
@@ -159,36 +180,44 @@ void CleanupReviewView::setFrameHeight(int height) {
     fitHeight();
 }
 
-int CleanupReviewView::leastHeight(int width) const {
-    const auto height = [](const QLayoutItem* item, int wide) {
-        return item->hasHeightForWidth() ? item->heightForWidth(wide) : item->sizeHint().height();
-    };
-    // A collapsed row: the owner over its category beside a 32-point tile, padded 11 above and below, and its
-    // divider, at the person's text size.
+int CleanupReviewView::rowHeight() const {
+    // The owner over its category beside a 32-point tile, padded 11 above and below, and its divider.
     const double scale = environment().sorvelTextScale;
     const int names = QFontMetrics(sorvelFont(12, FontWeight::semibold, std::nullopt, scale)).height() + 4 +
                       QFontMetrics(sorvelFont(10, std::nullopt, std::nullopt, scale)).height();
-    const int row = std::max(32, names) + 22 + 1;
-    // The panel: its fixed parts at its width, and the rows in place of the list, which scrolls the others.
+    return std::max(32, names) + 22 + 1;
+}
+
+int CleanupReviewView::leastHeight(int width) const {
+    // The header above the rail and the panel, the note below them; the rail scrolls its own items, and the parts
+    // above the list scroll theirs.
     const int panelWidth = std::max(0, width - railWidth - railSpacing);
-    const QLayout* stack = panel_->layout();
-    const QMargins margins = stack->contentsMargins();
-    const int inner = panelWidth - margins.left() - margins.right();
-    int panel = margins.top() + margins.bottom() + std::max(0, stack->spacing()) * std::max(0, stack->count() - 1);
-    for (int index = 0; index < stack->count(); ++index) {
-        const QLayoutItem* item = stack->itemAt(index);
-        if (item->widget() && item->widget()->isHidden()) continue;
-        panel += item->widget() == listHolder_ ? leastListRows * row : height(item, inner);
-    }
-    // The header above the rail and the panel, the note below them; the rail scrolls its own items.
-    const QLayout* page = layout();
-    return height(page->itemAt(0), width) + page->spacing() + panel + page->spacing() + note_->sizeHint().height();
+    const int spacing = layout()->spacing();
+    return heightAt(header_, width) + spacing + heightAt(footerHolder_, panelWidth) + 2 + rowHeight() + spacing +
+           note_->sizeHint().height();
 }
 
 void CleanupReviewView::fitHeight() {
     if (frameHeight_ <= 0) return;
     const int height = std::max(frameHeight_, leastHeight(width()));
     if (minimumHeight() != height || maximumHeight() != height) setFixedHeight(height);
+    fitTop(height);
+}
+
+void CleanupReviewView::fitTop(int height) {
+    const int panelWidth = std::max(0, width() - railWidth - railSpacing);
+    const int spacing = layout()->spacing();
+    const int panel = height - heightAt(header_, width()) - note_->sizeHint().height() - 2 * spacing;
+    // What the list and the parts above it share: the panel less its footer and the two dividers around the list.
+    const int room = panel - heightAt(footerHolder_, panelWidth) - 2;
+    const int row = rowHeight();
+    const int whole = std::max(0, heightAt(top_->widget(), panelWidth));
+    // Cut, they scroll beside a scroll bar, and keep their end in view: the controls that act on the list.
+    const int controls = heightAt(controls_, panelWidth - top_->verticalScrollBar()->sizeHint().width());
+    int top = whole;
+    if (room - whole < rowsBeforeTheSummary * row) top = room - controls >= row ? controls : room - row;
+    top = std::clamp(top, 0, whole);
+    if (top_->minimumHeight() != top || top_->maximumHeight() != top) top_->setFixedHeight(top);
 }
 
 void CleanupReviewView::resizeEvent(QResizeEvent* event) {
@@ -199,9 +228,15 @@ void CleanupReviewView::resizeEvent(QResizeEvent* event) {
 
 bool CleanupReviewView::event(QEvent* event) {
     const bool handled = View::event(event);
-    // A part that grew, a banner, footer lines that wrap further or another text size, changes what it needs.
+    // A part that grew, footer lines that wrap further or another text size, changes what it needs.
     if (event->type() == QEvent::LayoutRequest) fitHeight();
     return handled;
+}
+
+bool CleanupReviewView::eventFilter(QObject* watched, QEvent* event) {
+    // The parts above the list are a scroll view's content: a banner, or a text size that reaches them, is told here.
+    if (watched == top_->widget() && event->type() == QEvent::LayoutRequest) fitHeight();
+    return View::eventFilter(watched, event);
 }
 
 CleanupReviewModel CleanupReviewView::model() const {

@@ -29,6 +29,7 @@ class SorvelLinkButton;
 struct TextStyle;
 class HomeActionButton;
 class PlainButton;
+class ScrollView;
 class SymbolView;
 class Text;
 
@@ -68,19 +69,25 @@ public:
     // inputs.
     void startOver();
 
-    // The height the host frames it to. It is never shorter than `leastHeight` at its width, so in a short window
-    // with larger text the host's page grows and scrolls rather than squeezing the panel.
+    // The height the host frames it to. The footer stays at the panel's foot and the list takes the room above
+    // it: in a short window or with larger text the parts above the list give way to it, scrolling inside the
+    // panel, so the Home page need not scroll to reach the footer. Never shorter than `leastHeight` at its width.
     void setFrameHeight(int height);
-    // The height that keeps the header, the panel's controls, sentences and footer, a few rows of the list and
-    // the note under the panel whole at `width`, at the person's text size.
+    // The height that keeps the header, the footer, one row of the list and the note under the panel whole at
+    // `width`, at the person's text size.
     int leastHeight(int width) const;
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void fitHeight();
+    // Frames the parts above the list for a review `height` high.
+    void fitTop(int height);
+    // A collapsed row of the list at the person's text size.
+    int rowHeight() const;
     // Builds again only the parts whose values changed; one model answers for the whole render.
     void render();
     QWidget* segments(const CleanupReviewModel& shown);
@@ -109,9 +116,14 @@ private:
 
     Callbacks callbacks_;
     int frameHeight_ = 0;
-    QWidget* panel_ = nullptr;
-    QWidget* listHolder_ = nullptr;
+    QWidget* header_ = nullptr;
+    // The parts above the list: the summary, and under it the controls that act on the list.
+    ScrollView* top_ = nullptr;
+    QWidget* controls_ = nullptr;
+    QWidget* footerHolder_ = nullptr;
     QWidget* note_ = nullptr;
+    // Whether the parts above the list keep their end, next to the list, in view as their room changes.
+    bool topFollowsEnd_ = true;
     CleanupReviewInputs inputs_;
     CleanupReviewState state_;
     QLineEdit* search_ = nullptr;

@@ -392,37 +392,80 @@ void openReview(ViewHarness& h, const std::vector<JunkCandidate>& found, QSize w
     }
 }
 
-// In the smallest window, at the standard and the larger text size, also chosen while the list shows, "Review &
-// choose" keeps its search field, its sentences, its footer and a few rows of its list whole: the Home page grows
-// and scrolls to them instead of squeezing the panel. In a tall window the list still takes the window's height and
-// the page does not scroll.
-TEST(HomeJunkScanView, ReviewKeepsItsPartsAndAFewRowsWholeInAShortWindow) {
+// In the smallest window, at the standard and the larger text size, also chosen while the list shows or reached by
+// resizing a tall window, and with the "Files changed" banner, "Review & choose" fits the Home page, which does not
+// scroll: its footer shows whole in view under at least one whole row of its list. The parts above the list give
+// way to it by scrolling inside the panel, keeping in view the controls next to the list, and every one of them
+// shows whole when scrolled to. In a tall window the list takes the window's height and nothing scrolls.
+TEST(HomeJunkScanView, ReviewKeepsItsFooterAndARowInViewInAShortWindow) {
     struct Case {
         int width, height;
         double scale;
         bool chosenWhileShown = false;
+        bool resizedWhileShown = false;
+        bool changedFiles = false;
     };
     const std::vector<JunkCandidate> found = fortyLocations();
     for (const Case each : {Case{1040, 628, 1.0}, Case{1040, 628, 1.3}, Case{1040, 628, 1.3, true},
-                            Case{1500, 940, 1.0}, Case{1500, 940, 1.3}}) {
+                            Case{1040, 628, 1.3, false, true}, Case{1040, 628, 1.0, false, false, true},
+                            Case{1040, 628, 1.3, false, false, true}, Case{1500, 940, 1.0}, Case{1500, 940, 1.3}}) {
         SCOPED_TRACE(std::to_string(each.width) + "x" + std::to_string(each.height) + " at " +
-                     std::to_string(each.scale) + (each.chosenWhileShown ? " chosen while shown" : ""));
+                     std::to_string(each.scale) + (each.chosenWhileShown ? " chosen while shown" : "") +
+                     (each.resizedWhileShown ? " resized while shown" : "") +
+                     (each.changedFiles ? " with files changed" : ""));
         ViewHarness h;
         const QSize window(each.width, each.height);
-        openReview(h, found, window, each.scale, each.chosenWhileShown);
+        openReview(h, found, each.resizedWhileShown ? QSize(each.width, 940) : window, each.scale,
+                   each.chosenWhileShown);
+        if (each.resizedWhileShown) {
+            h.view->resize(sectionRoom(window));
+            h.view->setReviewHeight(OverviewHeader::reviewHeight(sectionRoom(window).height()));
+            test::processEvents();
+        }
+        if (each.changedFiles) {
+            h.quit->needsRescan = true;
+            h.drawn();
+            test::processEvents();
+        }
         CleanupReviewView* review = h.view->reviewList();
         ASSERT_NE(review, nullptr);
+        if (each.changedFiles) {
+            ASSERT_NE(findButton(review, "Scan again"), nullptr);
+        }
         const auto* page = h.view->findChild<ScrollView*>(QString(), Qt::FindDirectChildrenOnly);
         ASSERT_NE(page, nullptr);
         const auto* list = review->findChild<LazyRowList*>(QStringLiteral("review-list"));
         ASSERT_NE(list, nullptr);
+        auto* top = review->findChild<ScrollView*>(QStringLiteral("review-top"));
+        ASSERT_NE(top, nullptr);
         const QWidget* row = list->rowWidget(0);
         ASSERT_NE(row, nullptr);
-        EXPECT_GE(list->viewport()->height(), 3 * row->height());
+        const bool tall = each.height > 628;
+
+        // The page does not scroll, and the footer and a whole row are in its view.
+        EXPECT_EQ(page->verticalScrollBar()->maximum(), 0);
+        EXPECT_EQ(review->height(), static_cast<int>(OverviewHeader::reviewHeight(sectionRoom(window).height())));
+        QWidget* footer = findButton(review, qs(review->inputs().actionLabel));
+        ASSERT_NE(footer, nullptr);
+        EXPECT_TRUE(showsWhole(footer, review));
+        EXPECT_TRUE(showsWhole(findButton(review, "Clear"), review));
+        const QRect footerInPage(footer->mapTo(page->viewport(), QPoint(0, 0)), footer->size());
+        EXPECT_TRUE(page->viewport()->rect().contains(footerInPage));
+        EXPECT_GE(list->viewport()->height(), (tall ? 3 : 1) * row->height());
+        EXPECT_LE(list->mapTo(review, QPoint(0, list->height())).y(), footer->mapTo(review, QPoint(0, 0)).y());
+        EXPECT_EQ(top->verticalScrollBar()->maximum() == 0, tall);
+
+        // Next to the list, in view as it opens: the controls that act on it.
+        if (!each.changedFiles) {
+            for (const QWidget* control : std::initializer_list<const QWidget*>{
+                     review->searchField()->parentWidget(), review->sortMenu(), findButton(review, "All"),
+                     findButton(review, "Select visible ready items")})
+                EXPECT_TRUE(showsWhole(control, review)) << control->metaObject()->className();
+        }
         // The category rail scrolls its items: each shows its words whole and ends before the rail's scroll bar.
         const ScrollView* rail = nullptr;
         for (const ScrollView* each : review->findChildren<ScrollView*>())
-            if (each != list && !list->isAncestorOf(each)) rail = each;
+            if (each != list && each != top && !list->isAncestorOf(each)) rail = each;
         ASSERT_NE(rail, nullptr);
         for (const char* category : {"All temporary files", "Application cache", "System cache"}) {
             const QWidget* entry = findButton(review, category);
@@ -434,32 +477,35 @@ TEST(HomeJunkScanView, ReviewKeepsItsPartsAndAFewRowsWholeInAShortWindow) {
                 EXPECT_TRUE(showsWhole(text, entry)) << text->text().toStdString();
             }
         }
+        // Every sentence and control outside the list and the rail shows whole, those above the list once scrolled
+        // to inside the panel.
         int texts = 0;
-        for (const Text* text : review->findChildren<Text*>()) {
+        std::vector<QWidget*> parts;
+        for (Text* text : review->findChildren<Text*>()) {
             if (!text->isVisibleTo(review) || text->text().isEmpty() || list->isAncestorOf(text) ||
                 rail->isAncestorOf(text))
                 continue;
             ++texts;
-            EXPECT_TRUE(showsWhole(text, review)) << text->text().toStdString();
+            parts.push_back(text);
         }
         EXPECT_GE(texts, 8);
-        for (const QWidget* control : std::initializer_list<const QWidget*>{
-                 review->searchField()->parentWidget(), review->sortMenu(), findButton(review, "All"),
-                 findButton(review, "Select visible ready items"), findButton(review, "Clear")})
-            EXPECT_TRUE(showsWhole(control, review)) << control->metaObject()->className();
-        QWidget* footer = findButton(review, qs(review->inputs().actionLabel));
-        ASSERT_NE(footer, nullptr);
-        EXPECT_TRUE(showsWhole(footer, review));
-        if (each.height == 628) {
-            // The page scrolls to the footer.
-            ASSERT_GT(page->verticalScrollBar()->maximum(), 0);
-            page->verticalScrollBar()->setValue(page->verticalScrollBar()->maximum());
-            const int bottom = footer->mapTo(page->viewport(), QPoint(0, footer->height())).y();
-            EXPECT_LE(bottom, page->viewport()->height());
-        } else {
-            EXPECT_EQ(review->height(), static_cast<int>(OverviewHeader::reviewHeight(sectionRoom(window).height())));
-            EXPECT_EQ(page->verticalScrollBar()->maximum(), 0);
+        for (QWidget* control : {review->searchField()->parentWidget(), static_cast<QWidget*>(review->sortMenu()),
+                                 static_cast<QWidget*>(findButton(review, "All")),
+                                 static_cast<QWidget*>(findButton(review, "Select visible ready items"))})
+            parts.push_back(control);
+        for (QWidget* part : parts) {
+            if (top->isAncestorOf(part)) {
+                top->ensureWidgetVisible(part, 0, 0);
+                test::processEvents();
+            }
+            if (const auto* text = qobject_cast<const Text*>(part)) {
+                EXPECT_TRUE(showsWhole(part, review)) << text->text().toStdString();
+            } else {
+                EXPECT_TRUE(showsWhole(part, review)) << part->metaObject()->className();
+            }
         }
+        // Scrolling above the list leaves the footer where it was.
+        EXPECT_EQ(QRect(footer->mapTo(page->viewport(), QPoint(0, 0)), footer->size()), footerInPage);
     }
 }
 
