@@ -226,11 +226,12 @@ struct FrameHarness {
         lockPublisher.state.observeChanges([this](const OperationLock::State&) { cleanup->syncWithLock(); });
     std::unique_ptr<session_testing::TestSession> session = std::make_unique<session_testing::TestSession>(
         controllerQueue, *cleanup, telemetry.defaults, telemetry.telemetry, std::nullopt);
-    // The folders of the scans the session started, in order.
+    // The folders of the scans the session started, in order (a folder scanned again right after itself once).
     std::vector<FileURL> started;
-    Subscription startedObservation = session->isScanning.observeChanges([this](bool scanning) {
-        if (scanning && session->lastScannedURL.get()) started.push_back(*session->lastScannedURL.get());
-    });
+    Subscription startedObservation =
+        session->lastScannedURL.observeChanges([this](const std::optional<FileURL>& folder) {
+            if (folder) started.push_back(*folder);
+        });
     std::optional<SorvelStorageStatus> volume = SorvelStorageStatus{"Data", 1'000'000'000'000, 380'000'000'000};
     std::vector<FileURL> readLocations;
     SorvelStorageStatusStore storage;

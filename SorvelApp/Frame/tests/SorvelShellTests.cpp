@@ -316,8 +316,10 @@ TEST(SorvelShell, TheOpenPanelStartsAScanAndShowsFilesUnlessOnDuplicates) {
     EXPECT_EQ(shell->section(), S::explore);
 
     h.navigate("duplicates");
+    h.panelAnswer = FileURL("/data/Music", true);
     h.post(Notifications::RequestOpenPanel{});
-    EXPECT_EQ(h.started.size(), 2u);
+    ASSERT_EQ(h.started.size(), 2u);
+    EXPECT_EQ(h.started.back(), FileURL("/data/Music", true));
     EXPECT_EQ(shell->section(), S::duplicates);
 
     std::vector<std::string> actions;
