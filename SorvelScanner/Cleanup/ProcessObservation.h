@@ -1,7 +1,8 @@
 // The running apps and the user's processes as the cleanup engine's checks read them, right before each item.
 // Listing them reads every process of the user, a cost per item that grew with the machine's processes; here one
 // listing serves on, and is read again exactly where something may have changed:
-// - a process started since (the kernel handed out a process id) is read alone and added;
+// - a process started since (the kernel handed out a process id) is read alone and added, and read again each time
+//   until the next whole listing (read between its start and its exec it still showed its parent's program);
 // - after `reuseWindow`, or when the kernel's count of ids cannot tell what started, everything is listed afresh;
 // - forget() drops it all (the engine does after any refusal and at the start of a run).
 // A process that ended stays listed until the next fresh listing, so what a reused listing lets through a fresh one
@@ -26,6 +27,8 @@ class ProcessObservation {
 public:
     using Clock = std::chrono::steady_clock;
     static constexpr std::chrono::milliseconds reuseWindow{250};
+    // More processes started within one window than this, and everything is listed afresh.
+    static constexpr std::size_t maxYoung = 1024;
 
     // What it reads; tests hand in their own.
     struct Sources {
@@ -59,6 +62,7 @@ private:
     std::mutex mutex_;
     std::optional<std::int32_t> mark_;  // the kernel's last id when what is kept was first read
     Clock::time_point readAt_{};
+    std::vector<std::int32_t> young_;  // started since the last whole listing, ascending
     std::optional<std::vector<RunningApplication>> applications_;
     std::optional<RunningProcessSnapshot> processes_;
     std::optional<DeveloperProcessSnapshot> developer_;

@@ -60,6 +60,43 @@ TEST(ProcessObservationTest, AProcessStartedJustAfterAListingIsSeenAtOnce) {
     EXPECT_EQ(after, "111");
 }
 
+// A process read between its start and the program it was started for (still a copy of its parent) is seen running
+// that program as soon as it does, though no process started since.
+TEST(ProcessObservationTest, AProcessReadBeforeItRunsItsProgramIsSeenOnceItDoes) {
+    ReviewTree tree;
+    auto sources = ProcessObservation::system();
+    const auto frozen = ProcessObservation::Clock::now();
+    sources.now = [frozen] { return frozen; };
+    ProcessObservation observation(sources);
+    const std::string program = tree.path() + "/Late.app/Contents/MacOS/cargo";
+    std::filesystem::create_directories(tree.path() + "/Late.app/Contents/MacOS");
+    std::filesystem::copy_file("/bin/sleep", program);
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    ASSERT_FALSE(observation.processes().names.contains("cargo"));
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(go[1]);
+        char byte;
+        if (::read(go[0], &byte, 1) == 1) ::execl(program.c_str(), program.c_str(), "30", nullptr);
+        ::_exit(127);
+    }
+    ::close(go[0]);
+    // Read while it is still this program's copy: it is among the processes started since the listing.
+    EXPECT_FALSE(observation.processes().names.contains("cargo"));
+    ASSERT_EQ(::write(go[1], "x", 1), 1);
+    ::close(go[1]);
+    for (int tries = 0;
+         tries < 500 && std::filesystem::read_symlink("/proc/" + std::to_string(child) + "/exe") != program; ++tries)
+        ::usleep(2000);
+    const bool seen = observation.processes().names.contains("cargo");
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    EXPECT_TRUE(seen);
+}
+
 // When a listing serves on and when it is read afresh.
 TEST(ProcessObservationTest, AListingServesOnlyWhileNothingTellsOtherwise) {
     struct World {

@@ -184,7 +184,8 @@ TEST(DeveloperScreenControllerKeys, AKeyChangesWithWhatItsPartShowsAndOnlyThen) 
         {"the tab back", [&] { screen.setTab(Tab::tools); }, false, false, false, false, false},
         {"pip deselected", [&] { c.setSelected(pip, !c.isSelected(pip)); }, false, false, true, false, true},
         {"pip selected again", [&] { c.setSelected(pip, !c.isSelected(pip)); }, false, false, false, false, false},
-        {"a command run", [&] { c.commandRun = c.commandRun.get(); }, false, false, true, false, false},
+        {"a command run", [&] { c.commandRun = DeveloperCommandRun{.commandID = "pip-cache-purge"}; }, false, false,
+         true, false, false},
         {"an equal result again", [&] { c.result = c.result.get(); }, true, true, true, true, false},
     };
     for (const Case& test : cases) {
