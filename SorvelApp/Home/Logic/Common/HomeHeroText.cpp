@@ -34,7 +34,8 @@ std::string HomeHeroText::heroSubtitle() const {
     const bool unfinished = facts_.result && facts_.result->unfinished;
     switch (presenter_.presentationState()) {
     case HomePresentationState::empty:
-        return presenter_.foundBytes() < 1
+        // As the title: what the figures leave out (a folder's own blocks) is no finding.
+        return !facts_.result || facts_.result->candidates.empty() || presenter_.foundBytes() < 1
                    ? "No temporary files were found in the places Sorvel checked."
                    : "What Sorvel found belongs to apps that should manage it themselves. You can look "
                      "through it below.";

@@ -1,6 +1,7 @@
 // The first-run guide's findings and Home's figures for one Full scan of a fixture home: every row the guide shows
 // is a figure Home shows under the same title, and what Home says it found nothing of, the guide does not report.
 #include "SorvelApp/Home/Logic/Common/HomeCardsText.h"
+#include "SorvelApp/Home/Logic/Common/HomeHeroText.h"
 #include "SorvelApp/Home/Logic/Common/HomePresenter.h"
 #include "SorvelApp/Home/Logic/Scan/HomeKinds.h"
 #include "SorvelApp/Onboarding/Logic/SorvelOnboardingFindings.h"
@@ -88,6 +89,11 @@ TEST(OnboardingFindingsMatchHome, AnEmptyHomeIsTidyInBothAndAFullOneShowsHomesFi
     const SorvelOnboardingFindings nothing = SorvelOnboardingFindings::make(emptyResult, {});
     EXPECT_EQ(nothing.total, 0);
     EXPECT_TRUE(nothing.rows.empty());
+    // Home's hero says the same as the guide's tidy page.
+    HomeFacts facts;
+    facts.result = emptyResult;
+    const HomePresenter presenter(facts);
+    EXPECT_EQ(HomeHeroText(presenter).heroSubtitle(), "No temporary files were found in the places Sorvel checked.");
 
     // Caches and logs with files in them, a cache folder holding nothing, build output and app data.
     testing::ScratchFolder full;
