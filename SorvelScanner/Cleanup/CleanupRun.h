@@ -36,6 +36,8 @@ struct CleanupRun {
     std::vector<ObservedOwnerApp> ownerApps;
     ObservedOwnerApp::IdentifierCache identifiers;
     CleanupChecks::SnapshotSlots slots;
+    // The failure of the last listing read for the checks' slots, met once by the check that asked for it.
+    std::exception_ptr listingFailure;
     std::optional<FilePolicy> basePolicy;
     std::optional<std::string> applicationBundleID;
     // Request index, its policy; in request order, so a request's policy is found without a map of them all.

@@ -15,6 +15,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <exception>
+#include <functional>
+#include <utility>
 
 namespace sorvel {
 
@@ -79,10 +82,25 @@ void CleanupRunSteps::afterValidation(std::shared_ptr<CleanupRun> run, std::opti
     }
     run->applicationBundleID = std::move(bundleID);
     run->outcomes.clear();
-    // Apps and tools may have started since the review: the run begins with a fresh listing.
-    engine_.providers().forgetProcesses();
+    // Apps and tools may have started since the review: the run begins with a fresh listing, read on a worker as
+    // it may wait on busy processes. The run waits for it, so its identifier cache has one user at a time.
+    auto error = std::make_shared<std::exception_ptr>();
+    engine_.background(
+        [forget = engine_.providers().forgetProcesses, applications = engine_.providers().runningApplications, run,
+         error] {
+            try {
+                forget();
+                run->ownerApps = CleanupChecks::observedOwners(applications(), run->identifiers);
+            } catch (...) {
+                *error = std::current_exception();
+            }
+        },
+        [this, run, error] { startChecks(run, *error); }, false);
+}
+
+void CleanupRunSteps::startChecks(std::shared_ptr<CleanupRun> run, std::exception_ptr listing) {
     try {
-        run->ownerApps = CleanupChecks::observedOwners(engine_.providers().runningApplications(), run->identifiers);
+        if (listing) std::rethrow_exception(listing);
     } catch (const RunningApplicationsUnreadable& error) {
         // Without the whole list an owner that runs could be missed: nothing is removed.
         for (const auto& request : run->requests)
@@ -90,6 +108,7 @@ void CleanupRunSteps::afterValidation(std::shared_ptr<CleanupRun> run, std::opti
         return ending_.finish(run);
     }
     run->slots = {};
+    run->listingFailure = nullptr;
     run->basePolicy = engine_.currentPolicy();
     run->prepared.clear();
     // Made once: growing it moved every policy checked so far, in one turn, each time it doubled.
@@ -99,8 +118,37 @@ void CleanupRunSteps::afterValidation(std::shared_ptr<CleanupRun> run, std::opti
     checkNext(run, 0);
 }
 
+void CleanupRunSteps::missingListing(CleanupRun& run, Listing which) {
+    if (run.listingFailure) std::rethrow_exception(std::exchange(run.listingFailure, nullptr));
+    throw ListingNeeded{which};
+}
+
+void CleanupRunSteps::readListing(std::shared_ptr<CleanupRun> run, std::size_t index, Listing which) {
+    engine_.background(
+        [processes = engine_.providers().runningProcesses, developer = engine_.providers().developerProcesses, run,
+         which] {
+            try {
+                if (which == Listing::processes)
+                    run->slots.processes = processes();
+                else
+                    run->slots.developer = developer();
+            } catch (...) {
+                run->listingFailure = std::current_exception();
+            }
+        },
+        [this, run, index] { checkNext(run, index, true); }, false);
+}
+
 void CleanupRunSteps::checkNext(std::shared_ptr<CleanupRun> run, std::size_t index, bool resumed) {
     const auto turnStarted = std::chrono::steady_clock::now();
+    // The pass reads no process on this thread: a listing it lacks is read on a worker (readListing).
+    const std::function<RunningProcessSnapshot()> processes = [&run]() -> RunningProcessSnapshot {
+        missingListing(*run, Listing::processes);
+    };
+    const std::function<DeveloperProcessSnapshot()> developer = [&run]() -> DeveloperProcessSnapshot {
+        missingListing(*run, Listing::developer);
+    };
+    const CleanupChecks::Sources sources{engine_.home(), engine_.requiredOwnerPaths(), processes, developer};
     for (; index < run->requests.size(); ++index, resumed = false) {
         // Let the interface breathe before every 32nd request, the first one included, and whenever a turn ran
         // long: each request's policy is its own copy of the base policy.
@@ -114,17 +162,19 @@ void CleanupRunSteps::checkNext(std::shared_ptr<CleanupRun> run, std::size_t ind
         const CleanupRequest& request = run->requests[index];
         try {
             // Running owners and tools, for the request and the project requests it covers.
-            CleanupChecks::preflight(checkSources(), request.url, run->ownerApps, run->slots, request.projectRoot);
+            CleanupChecks::preflight(sources, request.url, run->ownerApps, run->slots, request.projectRoot);
             auto nested = run->nestedProjects.find(request.url.path);
             if (nested != run->nestedProjects.end())
                 for (const auto& [url, project] : nested->second)
-                    CleanupChecks::preflight(checkSources(), url, run->ownerApps, run->slots, project);
+                    CleanupChecks::preflight(sources, url, run->ownerApps, run->slots, project);
             // Its own policy and the administrator helper.
             auto policy = CleanupChecks::requestPolicy(request, *run->basePolicy, run->applicationBundleID,
                                                        helperRemoval(engine_), engine_.journalsDirectory());
             if (auto refusal = helperReadiness(request, policy, run->applicationBundleID))
                 throw ReviewFailure(*refusal);
             run->prepared.emplace_back(index, std::move(policy));
+        } catch (const ListingNeeded& needed) {
+            return readListing(run, index, needed.which);
         } catch (...) {
             run->record(request, CleanupStatus::blocked, "Not deleted: " + failureText(std::current_exception()));
         }

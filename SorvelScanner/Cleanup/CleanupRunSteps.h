@@ -42,7 +42,19 @@ public:
     void start(std::shared_ptr<CleanupRun> run);
 
 private:
+    // With the running apps listed on a worker (or the failure of that listing), the checks begin.
+    void startChecks(std::shared_ptr<CleanupRun> run, std::exception_ptr listing);
     void checkNext(std::shared_ptr<CleanupRun> run, std::size_t index, bool resumed = false);
+    // The checks on the main thread read no process: a listing a check needs and the pass has not read is read on a
+    // worker, then the request is checked again from its start.
+    enum class Listing { processes, developer };
+    struct ListingNeeded {
+        Listing which;
+    };
+    // What a check reads in place of a listing the pass lacks: the failure of its last read, once, as the check
+    // would have met it; otherwise the need to read it.
+    [[noreturn]] static void missingListing(CleanupRun& run, Listing which);
+    void readListing(std::shared_ptr<CleanupRun> run, std::size_t index, Listing which);
     // Why the administrator helper cannot take this request now, or nothing (also for ordinary items).
     std::optional<std::string> helperReadiness(const CleanupRequest& request, const FilePolicy& policy,
                                                const std::optional<std::string>& bundleID) const;

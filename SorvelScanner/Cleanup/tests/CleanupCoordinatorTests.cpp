@@ -287,6 +287,28 @@ TEST(CleanupCoordinatorTest, ARunningAppsListReadInPartRemovesNothing) {
     }
 }
 
+// Listing processes may wait on a busy one: the run's first listings, of its checks before anything is removed, are
+// read on workers while the window's thread only drains its queue, and the checks refuse as they did.
+TEST(CleanupCoordinatorTest, NoProcessIsListedOnTheWindowsThread) {
+    EngineHarness h;
+    h.tree.file("home/Library/Caches/pip/wheel/file");
+    h.tree.file("home/plain/file");
+    h.tree.file("home/project/build/file");
+    h.processes = {{"pip3"}, true};
+    auto build = h.request("home/project/build");
+    build.projectRoot = h.tree.url("home/project", true);
+    const auto outcome = h.clean({h.request("home/Library/Caches/pip/wheel"), h.request("home/plain"), build});
+    EXPECT_EQ(describe(outcome, h.tree.path() + "/home"),
+              (Lines{"plain deleted 0: " + deletedText, "project/build deleted 0: " + deletedText,
+                     "Library/Caches/pip/wheel blocked 0: Not deleted: A build or package tool may be using this "
+                     "cache. Close those tools before removing it."}));
+    EXPECT_GE(h.appListings, 1);
+    EXPECT_GE(h.processSnapshots, 1);
+    EXPECT_GE(h.developerSnapshots, 1);
+    ASSERT_FALSE(h.listingThreads.empty());
+    for (const auto& thread : h.listingThreads) EXPECT_NE(thread, std::this_thread::get_id());
+}
+
 TEST(CleanupCoordinatorTest, SnapshotOnlyForToolLocations) {
     EngineHarness h;
     h.tree.file("plain");
@@ -348,7 +370,8 @@ TEST(CleanupCoordinatorTest, RevalidationWindowOfSix) {
     h.make();
     std::optional<CleanupOutcome> outcome;
     h.engine().clean(requests, std::nullopt, [&](const CleanupOutcome& result) { outcome = result; });
-    h.executor.runPending();
+    // The checks begin once the running apps are listed on a worker.
+    h.drainUntil([&] { return gate.entered() == 6; });
     gate.waitForEntered(6);
     h.executor.runPending();  // nothing has finished, so nothing more starts
     EXPECT_EQ(gate.entered(), 6);

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,6 +28,7 @@ public:
     void make() {
         CleanupCoordinator::Providers providers;
         providers.runningApplications = [this] {
+            noteListingThread();
             ++appListings;
             if (onAppListing) onAppListing(appListings);
             if (appListings == unreadableAppListing)
@@ -34,10 +36,15 @@ public:
             return apps;
         };
         providers.runningProcesses = [this] {
+            noteListingThread();
             ++processSnapshots;
             return processes;
         };
-        providers.developerProcesses = [this] { return developer; };
+        providers.developerProcesses = [this] {
+            noteListingThread();
+            ++developerSnapshots;
+            return developer;
+        };
         providers.forgetProcesses = [this] {
             ++forgets;
             if (onForget) onForget();
@@ -52,6 +59,11 @@ public:
             home.value_or(tree.url("home", true)), tree.url("journals", true), tree.url("history", true),
             std::move(providers), lock, executor,
             [this](std::string_view name) { events.push_back("post " + std::string(name)); });
+    }
+
+    void noteListingThread() {
+        const std::lock_guard guard(listingMutex);
+        listingThreads.push_back(std::this_thread::get_id());
     }
 
     // Runs the queue until `done` holds; background steps post their results meanwhile.
@@ -104,7 +116,10 @@ public:
     std::function<void()> onForget;  // told each time the engine asks for a fresh listing
     RunningProcessSnapshot processes{{}, true};
     int processSnapshots = 0;
+    std::mutex listingMutex;
+    std::vector<std::thread::id> listingThreads;  // where each listing of apps, processes or tools was read
     DeveloperProcessSnapshot developer = DeveloperProcessSnapshot::testing({}, true);
+    int developerSnapshots = 0;
     std::function<void(const ReviewedItem&, const FilePolicy&)> remove;
     std::function<ReviewedItem(const CleanupRequest&, const FilePolicy&)> manifest;
     std::optional<CleanupCoordinator::PrivilegedRemoval> privilegedRemoval;  // the helper's, set before make()
