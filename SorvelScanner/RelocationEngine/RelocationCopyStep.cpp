@@ -204,6 +204,9 @@ RelocationJournal copy(RelocationJournal journal, const FileURL& directory, cons
         refuseSecondMove(journal, journals);
         RelocationNesting::refuse(journal.name, journal.source, journal.sourceVolume, journal.sourceInventory, journals,
                                   journal.id);
+        RelocationNesting::refuseDestination(journal.destination.deletingLastPathComponent(), journal.destination,
+                                             journal.destinationVolume, journal.destinationFormat, journals,
+                                             journal.id);
         RelocationSteps::prepareProcess();
         if (!journal.createdAt) journal.createdAt = std::chrono::system_clock::now();
         Relocation::save(journal, directory);

@@ -150,8 +150,12 @@ RelocationJournal plan(const FileURL& source, const FileURL& destinationFolder, 
     if (format == RelocationFormat::exfat)
         if (auto problem = RelocationEligibility::exfatNameProblem(inventory)) throw ReviewFailure(*problem);
     if (auto problem = RelocationEligibility::collidingNames(inventory, format)) throw ReviewFailure(*problem);
-    if (journals)
-        RelocationNesting::refuse(candidate.name, source, *sourceVolume, inventory, Relocation::load(*journals));
+    const FileURL destination = uniqueDestination(destinationFolder, source.lastPathComponent());
+    if (journals) {
+        const std::vector<RelocationJournal> others = Relocation::load(*journals);
+        RelocationNesting::refuse(candidate.name, source, *sourceVolume, inventory, others);
+        RelocationNesting::refuseDestination(destinationFolder, destination, drive.volumeID, format, others);
+    }
     const std::int64_t bytes = fileBytes(inventory);
     checkFreeSpace(drive, bytes);
 
@@ -161,7 +165,7 @@ RelocationJournal plan(const FileURL& source, const FileURL& destinationFolder, 
     journal.name = candidate.name;
     journal.bundleID = candidate.bundleID;
     journal.source = source;
-    journal.destination = uniqueDestination(destinationFolder, source.lastPathComponent());
+    journal.destination = destination;
     journal.backup = source.deletingLastPathComponent().appending(
         source.lastPathComponent() + std::string(backupMarker) + journal.id.uuidString(), true);
     journal.sourceVolume = *sourceVolume;

@@ -178,6 +178,112 @@ TEST(RelocationNestingTest, AMoveAtRestHoldsOnlyWhatItLeft) {
     }
 }
 
+// Another move's copy on the drive is no folder for a copy: planning and the copy refuse a destination at or inside
+// it, named as given, through a link, or (on a drive that keeps inode numbers) after the folders around it were
+// renamed; a folder beside it stays a destination. The refused move writes nothing.
+TEST(RelocationNestingTest, ACopyNeverGoesInsideWhatAnotherMoveKeeps) {
+    enum class Via { copy, inside, linked, renamed, beside };
+    struct Row {
+        const char* name;
+        Via via;
+        bool refused;
+    };
+    const Row rows[] = {
+        {"into the copy", Via::copy, true},          {"inside the copy", Via::inside, true},
+        {"through a link to it", Via::linked, true}, {"into the renamed copy", Via::renamed, true},
+        {"beside the copy", Via::beside, false},
+    };
+    for (const auto format : {LoopDrive::Format::ext4, LoopDrive::Format::exfat}) {
+        for (const Row& row : rows) {
+            const bool exfat = format == LoopDrive::Format::exfat;
+            // exFAT numbers inodes afresh, so a renamed copy is known there only by its path, which is gone; and it
+            // holds no links.
+            if (exfat && (row.via == Via::renamed || row.via == Via::linked)) continue;
+            SCOPED_TRACE(std::string(exfat ? "exFAT, " : "ext4, ") + row.name);
+            Nested s(format);
+            if (s.drive.empty()) GTEST_SKIP() << "needs root and loop devices to mount a test drive";
+            const std::string other = s.h.tree / "home/Other";
+            testing::writeFile(other + "/other.txt", "other bytes\n");
+            RelocationJournal moved =
+                Relocation::activate(Relocation::copy(s.plan(s.inner), s.journals), s.journals, std::nullopt);
+            std::string folder = moved.destination.path;
+            switch (row.via) {
+            case Via::copy: break;
+            case Via::inside: folder += "/deeper/still"; break;
+            case Via::linked:
+                folder = s.drive.folder().deletingLastPathComponent().path + "/alias";
+                std::filesystem::create_directory_symlink(moved.destination.path, folder);
+                break;
+            case Via::renamed:
+                std::filesystem::rename(s.drive.folder().path, s.drive.folder().path + " old");
+                folder = s.drive.folder().path + " old/sub";
+                break;
+            case Via::beside: folder = s.drive.folder().path; break;
+            }
+            const auto planOther = [&](bool withJournals) {
+                return Relocation::plan(FileURL(other, true), FileURL(folder, true), s.h.engine().currentPolicy(),
+                                        nullptr, std::nullopt,
+                                        withJournals ? std::optional<FileURL>(s.journals) : std::nullopt);
+            };
+            const std::string text = "\u201C" + FileURL(folder, true).lastPathComponent() +
+                                     "\u201D is inside what Sorvel keeps for another move. Choose another folder on "
+                                     "the drive.";
+            if (!row.refused) {
+                EXPECT_EQ(failureOf([&] { Relocation::copy(planOther(true), s.journals); }), "(no failure)");
+                continue;
+            }
+            const RelocationJournal early = planOther(false);
+            const std::set<std::string> inCopy =
+                namesIn(folder.starts_with(moved.destination.path) ? moved.destination.path
+                                                                   : s.drive.folder().path + " old/sub");
+            EXPECT_EQ(failureOf([&] { planOther(true); }), text);
+            EXPECT_EQ(failureOf([&] { Relocation::copy(early, s.journals); }), text);
+            EXPECT_EQ(failureInAnotherProcess([&] { Relocation::copy(early, s.journals); }), text);
+            EXPECT_EQ(Relocation::load(s.journals).size(), 1u);
+            EXPECT_EQ(namesIn(folder.starts_with(moved.destination.path) ? moved.destination.path
+                                                                         : s.drive.folder().path + " old/sub"),
+                      inCopy);
+            EXPECT_EQ(testing::commandOutput("cat '" + other + "/other.txt'"), "other bytes\n");
+            if (row.via != Via::renamed) {
+                EXPECT_EQ(testing::treeDifference(s.pristine + "/sub", moved.destination.path), "");
+            }
+        }
+    }
+}
+
+// A move still being copied holds its item by inode too: a folder around it or inside it, renamed since, is refused
+// at planning and at its copy.
+TEST(RelocationNestingTest, ARenamedFolderAroundOrInsideAMoveBeingCopiedIsRefused) {
+    struct Row {
+        const char* name;
+        bool innerFirst;
+        std::string second;  // under home/, once Work is Job
+        std::string text;
+    };
+    const Row rows[] = {
+        {"around the inner move", true, "Job",
+         "\u201CJob\u201D holds \u201Csub\u201D, which Sorvel is moving or has moved. Finish that move or move it back "
+         "first."},
+        {"inside the outer move", false, "Job/sub", insideOuter},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Nested s(LoopDrive::Format::ext4);
+        if (s.drive.empty()) GTEST_SKIP() << "needs root and loop devices to mount a test drive";
+        const RelocationJournal moved = Relocation::copy(s.plan(row.innerFirst ? s.inner : s.outer), s.journals);
+        ASSERT_EQ(moved.phase, RelocationPhase::verified);
+        std::filesystem::rename(s.outer, s.h.tree / "home/Job");
+        const std::string second = s.h.tree / ("home/" + row.second);
+        const std::set<std::string> onDrive = namesIn(s.drive.folder().path);
+        const RelocationJournal unknowing = s.plan(second, false);
+        EXPECT_EQ(failureOf([&] { s.plan(second); }), row.text);
+        EXPECT_EQ(failureOf([&] { Relocation::copy(unknowing, s.journals); }), row.text);
+        EXPECT_EQ(namesIn(s.drive.folder().path), onDrive);
+        EXPECT_EQ(Relocation::load(s.journals).size(), 1u);
+        EXPECT_EQ(testing::treeDifference(s.pristine, s.h.tree / "home/Job"), "");
+    }
+}
+
 // Two processes start the two moves at once: the look at the other moves and the claim are one step, so never both
 // copy.
 TEST(RelocationNestingTest, TwoProcessesStartingNestedMovesAtOnceNeverBothCopy) {
