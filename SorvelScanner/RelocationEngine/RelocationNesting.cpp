@@ -179,6 +179,13 @@ void refuse(const std::string& name, const FileURL& source, const std::string& v
             if (inodes.contains(inode))
                 throw ReviewFailure(
                     quotedText("", name, " is inside " + quotedText("", other.name, std::string(finishFirst))));
+        // The item itself under another name: the same move a second time. (Under its own name, and a plan that has
+        // written nothing yet, are the second move's own check.)
+        const bool wroteSomething = other.phase != RelocationPhase::planned || other.destinationRootInode;
+        if (const auto root = inventory.find(""); wroteSomething && root != inventory.end() &&
+                                                  inodes.contains(root->second.inode) &&
+                                                  NormalizedPath::normalize(other.source.path) != path)
+            throw ReviewFailure(quotedText("", name, " is already being moved. Finish or cancel that move first."));
     }
     // What is left of a move no record names any more.
     for (const auto& [relative, entry] : inventory) {

@@ -265,6 +265,8 @@ TEST(RelocationNestingTest, ARenamedFolderAroundOrInsideAMoveBeingCopiedIsRefuse
          "\u201CJob\u201D holds \u201Csub\u201D, which Sorvel is moving or has moved. Finish that move or move it back "
          "first."},
         {"inside the outer move", false, "Job/sub", insideOuter},
+        {"the outer move itself", false, "Job",
+         "\u201CJob\u201D is already being moved. Finish or cancel that move first."},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
