@@ -88,9 +88,9 @@ TEST(SorvelOnboardingFindings, SumsCategoriesAndExtras_LargestFirstAndStable) {
     using Row = SorvelOnboardingFindings::Row;
     // Home's figures: the logs' bytes are all held by links elsewhere too, so Home's row for them frees and
     // shows nothing, and the guide has no row for them either.
-    EXPECT_EQ(findings.rows, (std::vector<Row>{{"Developer storage", 300},
-                                               {"Browser caches", 300},
-                                               {"Mac-wide caches & leftovers", 300}}));
+    EXPECT_EQ(
+        findings.rows,
+        (std::vector<Row>{{"Developer storage", 300}, {"Browser caches", 300}, {"Mac-wide caches & leftovers", 300}}));
     EXPECT_EQ(findings.total, 600 + 300);
     // The shared part of a ready item beyond its size adds nothing; a partly measured one is not ready.
     EXPECT_EQ(findings.readyBytes, 300 + 0 + 60);
