@@ -12,18 +12,27 @@
 
 #include <algorithm>
 #include <climits>
+#include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <string_view>
 #include <set>
 
 namespace sorvel::RelocationEligibility {
 
 namespace {
 
-// Formats that keep links, permissions, extended attributes and stable inodes here, as APFS does.
-const std::set<std::string, std::less<>> nativeTypes = {"ext4", "btrfs", "xfs", "f2fs", "apfs"};
-const std::set<std::string, std::less<>> fatTypes = {"msdos", "vfat", "fat"};
-const std::set<std::string, std::less<>> networkTypes = {"smbfs", "afpfs",      "nfs", "nfs4",  "webdav", "cifs",
-                                                         "smb3",  "fuse.sshfs", "9p",  "davfs", "ceph",   "glusterfs"};
+// Formats that keep links, permissions, extended attributes and stable inodes here, as APFS does. Plain arrays, not
+// sets: drives are listed on a thread of their own that a process may still be running as its statics are destroyed.
+constexpr std::array<std::string_view, 5> nativeTypes = {"ext4", "btrfs", "xfs", "f2fs", "apfs"};
+constexpr std::array<std::string_view, 3> fatTypes = {"msdos", "vfat", "fat"};
+constexpr std::array<std::string_view, 12> networkTypes = {
+    "smbfs", "afpfs", "nfs", "nfs4", "webdav", "cifs", "smb3", "fuse.sshfs", "9p", "davfs", "ceph", "glusterfs"};
+
+template <std::size_t N>
+bool among(const std::array<std::string_view, N>& types, std::string_view type) {
+    return std::find(types.begin(), types.end(), type) != types.end();
+}
 
 std::optional<VolumeIdentity::Volume> volumeAt(const FileURL& url) {
     return VolumeIdentity::volumeOf(AT_FDCWD, url.path);
@@ -104,7 +113,7 @@ RelocationDrive describe(const VolumeIdentity::Volume& volume, const std::string
     if (drive.name.empty()) drive.name = drive.url.path;
 
     const std::string type = realType(volume);
-    if (nativeTypes.contains(type)) {
+    if (among(nativeTypes, type)) {
         drive.format = RelocationFormat::apfs;
         drive.formatName = type == "apfs" ? "APFS" : type;
     } else if (type == "hfs" || type == "hfsplus") {
@@ -128,9 +137,9 @@ RelocationDrive describe(const VolumeIdentity::Volume& volume, const std::string
         volume.mount.mountPoint == "/" || (volume.uuid && volume.uuid == rootUUID()) || blockDeviceIsInternal(volume);
     if (internal)
         drive.blockedReason = std::string(insideText);
-    else if (networkTypes.contains(type) || type.starts_with("nfs"))
+    else if (among(networkTypes, type) || type.starts_with("nfs"))
         drive.blockedReason = "Network drives aren't supported. Connect the drive directly.";
-    else if (fatTypes.contains(type))
+    else if (among(fatTypes, type))
         drive.blockedReason = "FAT32 can't hold files over 4 GB. Reformat the drive as APFS in Disk Utility.";
     // A FUSE drive whose device cannot be read has no known format; the unread identity below is the reason.
     else if (!drive.format && !(type == "fuseblk" && !volume.uuid))
@@ -166,7 +175,7 @@ std::vector<RelocationDrive> drives() {
             // Without an identity, a volume of a kind no drive has (a read-only image of an app) is left out; a
             // FUSE drive whose device only the administrator may read could be any format, so it is listed.
             const std::string type = realType(*volume);
-            if (!volume->uuid && !found.format && !fatTypes.contains(type) && type != "fuseblk") continue;
+            if (!volume->uuid && !found.format && !among(fatTypes, type) && type != "fuseblk") continue;
             // A bind mount shows one volume again.
             if (!seen.insert(found.volumeID).second) continue;
             result.push_back(std::move(found));
