@@ -161,6 +161,8 @@ HomeJunkScanView::HomeJunkScanView(Services services, QWidget* parent)
         if (services_.onReviewChange) services_.onReviewChange(screen_.reviewing.get());
     });
     if (auto* helper = services_.adminHelper) Observe::changes(this, helper->status, [this] { refreshSoon(); });
+    // The mascot moves only while the application is active: the hero follows that state too.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this] { refreshSoon(); });
     if (auto* access = services_.fullDiskAccess) Observe::changes(this, access->status, [this] { refreshSoon(); });
     commandObservation_ =
         services_.notifications.observe<Notifications::HomeScan>([this](const Notifications::HomeScan& note) {

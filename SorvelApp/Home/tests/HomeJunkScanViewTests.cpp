@@ -23,7 +23,6 @@
 #include "SorvelApp/Toolkit/Sheets.h"
 #include "SorvelApp/Toolkit/ThinScrollBar.h"
 
-#include <QtGui/QGuiApplication>
 #include <QtTest/QTest>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLineEdit>
@@ -590,8 +589,9 @@ TEST(HomeJunkScanView, LeavingAndComingBackKeepsTheHeroAndOnlyMovesTheMascot) {
     ASSERT_NE(hero, nullptr);
     auto* mascot = hero->findChild<SorvelMascotView*>();
     ASSERT_NE(mascot, nullptr);
-    // The mascot plays only in the active application, which a busy machine may make so a little later.
-    (void)QTest::qWaitFor([] { return QGuiApplication::applicationState() == Qt::ApplicationActive; }, 2000);
+    // The mascot plays once the window is shown in the active application, which a busy machine makes so a little
+    // later.
+    (void)QTest::qWaitFor([&] { return mascot->shouldPlay(); }, 2000);
     const bool playing = mascot->shouldPlay();
     h.view->setActive(false);
     h.drawn();
